@@ -1,0 +1,29 @@
+# Sourced by ./run and ./test: installs what is missing and builds.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+PACKAGES=(cmake g++ ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libsqlite3-dev sqlite3 libicu-dev
+  freetds-dev freetds-bin
+  qtkeychain-qt6-dev
+  libgtest-dev libbenchmark-dev
+  xvfb xauth fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core
+  nodejs npm)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+BUILD_DIR=${BUILD_DIR:-build}
+cmake_args=(-S . -B "$BUILD_DIR" -G Ninja)
+[ "${CI:-}" = "true" ] && cmake_args+=(-DQKV_WERROR=ON)
+[ -f "$BUILD_DIR/build.ninja" ] || cmake "${cmake_args[@]}" >/dev/null
+cmake --build "$BUILD_DIR" -j"$(nproc)"

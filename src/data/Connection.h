@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Driver.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace data {
+
+// A database connection in the program's terms: it holds a connection
+// string, opens a driver session from it and runs batches on it. Queries
+// placed on it are closed whenever it closes.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    // Holds the password: never log or show it.
+    void setConnectionString(const QString &text) { m_connectionString = text; }
+    const QString &connectionString() const { return m_connectionString; }
+
+    // The program never asks for a login; the switch is kept so that the
+    // opening order reads as it is meant (close, prompt off, string, open).
+    void setLoginPrompt(bool on) { m_loginPrompt = on; }
+    bool loginPrompt() const { return m_loginPrompt; }
+
+    // Seconds to open the connection and to run one statement.
+    void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
+    void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
+    int connectionTimeout() const { return m_connectionTimeout; }
+    int commandTimeout() const { return m_commandTimeout; }
+    // Defaults for connections made afterwards (15 and 30; tests make them short).
+    static void setDefaultTimeouts(int connectionSeconds, int commandSeconds);
+
+    void open();   // throws DataError; a failed open leaves the connection closed
+    void close();  // closes every query open on it first
+    bool isConnected() const;
+
+    // The session's current database ("" while closed).
+    QString currentDatabase() const;
+
+    // Runs a batch, opening the connection first when it is closed.
+    void execute(const QString &batch, ResultSink &sink);
+
+    // Statements opened on this connection (counted for tests and diagnostics).
+    int openCount() const { return m_openCount; }
+
+signals:
+    // Emitted before the session ends; queries on the connection close on it.
+    void aboutToClose();
+    void opened();
+    void closed();
+
+private:
+    QString m_connectionString;
+    bool m_loginPrompt = true;
+    int m_connectionTimeout;
+    int m_commandTimeout;
+    int m_openCount = 0;
+    std::unique_ptr<Driver> m_driver;
+};
+
+} // namespace data

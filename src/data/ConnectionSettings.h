@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace data {
+
+// The three settings every connection of the program is made with.
+// DbPassword is held in memory only; it is never written to a file.
+struct ConnectionSettings {
+    QString DbServer;
+    QString DbLogin;
+    QString DbPassword;
+};
+
+// Where the settings live: server and login in the user's settings file
+// ($XDG_CONFIG_HOME/qkvtbom/qkvtbom.conf, section [Connection]); the
+// password in the system keyring. Without a keyring the password is asked
+// for by the caller and kept in memory only.
+class SettingsStore {
+public:
+    // Server and login from the settings file; an empty password.
+    static ConnectionSettings load();
+    static void save(const ConnectionSettings &settings); // server and login only
+
+    // True when the Data Source names the embedded engine (an absolute folder).
+    static bool isEmbedded(const QString &dataSource);
+
+    // The password from the keyring; empty with *ok = false when no keyring answers
+    // or it holds none. Blocks until the keyring replies (runs a local event loop).
+    static QString readPassword(const QString &server, const QString &login, bool *ok);
+    static bool writePassword(const QString &server, const QString &login, const QString &password,
+                              QString *error);
+
+    // Optional override of the system short date format (key [Display] ShortDateFormat).
+    static QString shortDateFormat();
+};
+
+} // namespace data

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace data {
+
+// Every failure of the data layer: a server message (number, severity, state,
+// line as the server reports them) or a client-side failure (number 0).
+// The text never holds a password or a connection string that holds one.
+class DataError : public std::runtime_error {
+public:
+    explicit DataError(const QString &message, int number = 0, int severity = 16, int state = 1,
+                       int line = 1)
+        : std::runtime_error(message.toStdString()), m_message(message), m_number(number),
+          m_severity(severity), m_state(state), m_line(line)
+    {
+    }
+
+    const QString &message() const { return m_message; }
+    int number() const { return m_number; }
+    int severity() const { return m_severity; }
+    int state() const { return m_state; }
+    int line() const { return m_line; }
+
+private:
+    QString m_message;
+    int m_number;
+    int m_severity;
+    int m_state;
+    int m_line;
+};
+
+} // namespace data

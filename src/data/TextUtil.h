@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace data {
+
+// Every character of code 32 or less removed from both ends.
+QString trimmed(const QString &text);
+
+// The value in apostrophes, every apostrophe inside it doubled.
+QString sqlLiteral(const QString &value);
+
+// "總筆數為﹕" n " 筆": the record count shown in a status bar.
+QString RecordCountText(qint64 n);
+
+} // namespace data
