@@ -2,11 +2,15 @@
 
 #include "Driver.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
 namespace data {
+
+class Query;
 
 // A database connection in the program's terms: it holds a connection
 // string, opens a driver session from it and runs batches on it. Queries
@@ -35,7 +39,9 @@ public:
     static void setDefaultTimeouts(int connectionSeconds, int commandSeconds);
 
     void open();   // throws DataError; a failed open leaves the connection closed
-    void close();  // closes every query open on it first
+    // Posts the pending edits of its queries (throws, staying open, when one
+    // fails), then closes every query open on it and the session.
+    void close();
     bool isConnected() const;
 
     // The session's current database ("" while closed).
@@ -44,12 +50,16 @@ public:
     // Runs a batch, opening the connection first when it is closed.
     void execute(const QString &batch, ResultSink &sink);
 
-    // Statements opened on this connection (counted for tests and diagnostics).
+    // Sessions opened and batches run (for tests and diagnostics).
     int openCount() const { return m_openCount; }
+    int batchCount() const { return m_batchCount; }
+
+    // Queries register while they are placed on the connection, so that
+    // closing it can post their pending edits and close their results.
+    void attach(Query *query);
+    void detach(Query *query);
 
 signals:
-    // Emitted before the session ends; queries on the connection close on it.
-    void aboutToClose();
     void opened();
     void closed();
 
@@ -59,7 +69,9 @@ private:
     int m_connectionTimeout;
     int m_commandTimeout;
     int m_openCount = 0;
+    int m_batchCount = 0;
     std::unique_ptr<Driver> m_driver;
+    QList<QPointer<Query>> m_queries;
 };
 
 } // namespace data

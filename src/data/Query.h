@@ -78,6 +78,7 @@ public:
 signals:
     void opened();
     void closed();
+    // The current row moved (also after open, to the first row).
     void currentRowChanged(int row);
     void valueChanged(int row, int column);
     void rowsChanged(); // rows inserted, removed or refreshed
@@ -88,7 +89,6 @@ private:
     void setState(State state);
 
     QPointer<Connection> m_connection;
-    QMetaObject::Connection m_closeHook;
     QStringList m_sql;
     std::unique_ptr<ResultSet> m_result;
     int m_row = -1;

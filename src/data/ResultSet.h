@@ -77,7 +77,9 @@ public:
     std::size_t textBytes() const { return m_arena.size(); }
 
 private:
-    int storageRow(int row) const { return m_rowMap.empty() && !m_mapped ? row : m_rowMap[std::size_t(row)]; }
+    void appendStored(const CellView *cells, int count);
+    void mapRows();
+    int storageRow(int row) const { return m_mapped ? m_rowMap[std::size_t(row)] : row; }
     std::size_t cellIndex(int storage, int column) const
     {
         return std::size_t(storage) * m_columns.size() + std::size_t(column);
@@ -95,11 +97,10 @@ private:
     std::unordered_map<std::uint64_t, std::optional<std::string>> m_edits; // storage cell -> value
 };
 
-// A sink that keeps the first result of a batch (or the last, see below)
-// as a ResultSet. Later results and row counts are counted but not kept.
+// A sink that keeps the last result of a batch that had columns as a
+// ResultSet (so "USE x" then a SELECT keeps the SELECT's rows).
 class ResultSetBuilder : public ResultSink {
 public:
-    // Keep the last result that had columns (a batch "USE x; SELECT …" keeps the SELECT's).
     void beginResult(const std::vector<ColumnInfo> &columns) override;
     void addRow(const CellView *cells, int count) override;
     void endResult() override;

@@ -1,0 +1,87 @@
+#include "ConnectionSettings.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QSettings>
+#include <qt6keychain/keychain.h>
+
+namespace data {
+
+namespace {
+
+QSettings userSettings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qkvtbom"),
+                     QStringLiteral("qkvtbom"));
+}
+
+const QString KeychainService = QStringLiteral("qkvtbom");
+
+QString keychainKey(const QString &server, const QString &login)
+{
+    return login + QLatin1Char('@') + server;
+}
+
+} // namespace
+
+ConnectionSettings SettingsStore::load()
+{
+    QSettings s = userSettings();
+    ConnectionSettings settings;
+    settings.DbServer = s.value(QStringLiteral("Connection/DbServer")).toString();
+    settings.DbLogin = s.value(QStringLiteral("Connection/DbLogin")).toString();
+    return settings;
+}
+
+void SettingsStore::save(const ConnectionSettings &settings)
+{
+    QSettings s = userSettings();
+    s.setValue(QStringLiteral("Connection/DbServer"), settings.DbServer);
+    s.setValue(QStringLiteral("Connection/DbLogin"), settings.DbLogin);
+}
+
+bool SettingsStore::isEmbedded(const QString &dataSource)
+{
+    return QDir::isAbsolutePath(dataSource);
+}
+
+QString SettingsStore::readPassword(const QString &server, const QString &login, bool *ok)
+{
+    QKeychain::ReadPasswordJob job(KeychainService);
+    job.setAutoDelete(false);
+    job.setKey(keychainKey(server, login));
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    const bool found = job.error() == QKeychain::NoError;
+    if (ok)
+        *ok = found;
+    return found ? job.textData() : QString();
+}
+
+bool SettingsStore::writePassword(const QString &server, const QString &login,
+                                  const QString &password, QString *error)
+{
+    QKeychain::WritePasswordJob job(KeychainService);
+    job.setAutoDelete(false);
+    job.setKey(keychainKey(server, login));
+    job.setTextData(password);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    if (job.error() != QKeychain::NoError) {
+        if (error)
+            *error = job.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString SettingsStore::shortDateFormat()
+{
+    return userSettings().value(QStringLiteral("Display/ShortDateFormat")).toString();
+}
+
+} // namespace data

@@ -1,0 +1,154 @@
+#include "ResultSet.h"
+
+#include "DataError.h"
+
+#include <limits>
+
+namespace data {
+
+ResultSet::ResultSet(std::vector<ColumnInfo> columns) : m_columns(std::move(columns)) {}
+
+int ResultSet::rowCount() const
+{
+    return m_mapped ? int(m_rowMap.size()) : m_storedRows;
+}
+
+int ResultSet::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < columnCount(); ++i)
+        if (m_columns[std::size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void ResultSet::reserveRows(std::size_t rows, std::size_t textBytes)
+{
+    m_ends.reserve(rows * m_columns.size());
+    m_nulls.reserve((rows * m_columns.size() + 63) / 64);
+    m_arena.reserve(textBytes);
+}
+
+void ResultSet::appendRow(const CellView *cells, int count)
+{
+    appendStored(cells, count);
+    if (m_mapped)
+        m_rowMap.push_back(m_storedRows - 1);
+}
+
+void ResultSet::appendStored(const CellView *cells, int count)
+{
+    const std::size_t width = m_columns.size();
+    for (std::size_t c = 0; c < width; ++c) {
+        const std::size_t cell = m_ends.size();
+        if (cell % 64 == 0)
+            m_nulls.push_back(0);
+        const bool present = int(c) < count && !cells[c].isNull;
+        if (present)
+            m_arena.append(cells[c].data, cells[c].size);
+        else
+            m_nulls.back() |= std::uint64_t(1) << (cell & 63);
+        if (m_arena.size() > std::numeric_limits<std::uint32_t>::max())
+            throw DataError(QStringLiteral("The result is too large to be held in memory."));
+        m_ends.push_back(std::uint32_t(m_arena.size()));
+    }
+    ++m_storedRows;
+}
+
+bool ResultSet::isNull(int row, int column) const
+{
+    const std::size_t cell = cellIndex(storageRow(row), column);
+    if (!m_edits.empty()) {
+        auto it = m_edits.find(cell);
+        if (it != m_edits.end())
+            return !it->second.has_value();
+    }
+    return storedNull(cell);
+}
+
+std::string_view ResultSet::utf8(int row, int column) const
+{
+    const std::size_t cell = cellIndex(storageRow(row), column);
+    if (!m_edits.empty()) {
+        auto it = m_edits.find(cell);
+        if (it != m_edits.end())
+            return it->second ? std::string_view(*it->second) : std::string_view();
+    }
+    const std::uint32_t begin = cell == 0 ? 0 : m_ends[cell - 1];
+    return {m_arena.data() + begin, m_ends[cell] - begin};
+}
+
+QString ResultSet::text(int row, int column) const
+{
+    if (isNull(row, column))
+        return {};
+    const std::string_view bytes = utf8(row, column);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+std::optional<QString> ResultSet::value(int row, int column) const
+{
+    if (isNull(row, column))
+        return std::nullopt;
+    return text(row, column);
+}
+
+void ResultSet::setValue(int row, int column, const std::optional<QString> &value)
+{
+    const std::size_t cell = cellIndex(storageRow(row), column);
+    if (value)
+        m_edits[cell] = value->toStdString();
+    else
+        m_edits[cell] = std::nullopt;
+}
+
+void ResultSet::mapRows()
+{
+    if (m_mapped)
+        return;
+    m_rowMap.resize(std::size_t(m_storedRows));
+    for (int i = 0; i < m_storedRows; ++i)
+        m_rowMap[std::size_t(i)] = i;
+    m_mapped = true;
+}
+
+void ResultSet::insertRow(int before)
+{
+    mapRows();
+    const std::vector<CellView> nulls(m_columns.size());
+    appendStored(nulls.data(), int(nulls.size()));
+    m_rowMap.insert(m_rowMap.begin() + before, m_storedRows - 1);
+}
+
+void ResultSet::removeRow(int row)
+{
+    mapRows();
+    m_rowMap.erase(m_rowMap.begin() + row);
+}
+
+std::size_t ResultSet::bytesUsed() const
+{
+    std::size_t edits = 0;
+    for (const auto &[cell, value] : m_edits)
+        edits += sizeof(cell) + sizeof(value) + (value ? value->capacity() : 0);
+    return m_arena.capacity() + m_ends.capacity() * sizeof(std::uint32_t)
+           + m_nulls.capacity() * sizeof(std::uint64_t) + m_rowMap.capacity() * sizeof(int) + edits;
+}
+
+void ResultSetBuilder::beginResult(const std::vector<ColumnInfo> &columns)
+{
+    m_current = std::make_unique<ResultSet>(columns);
+}
+
+void ResultSetBuilder::addRow(const CellView *cells, int count)
+{
+    if (m_current)
+        m_current->appendRow(cells, count);
+}
+
+void ResultSetBuilder::endResult()
+{
+    if (m_current)
+        m_result = std::move(m_current);
+}
+
+} // namespace data
