@@ -1,0 +1,19 @@
+#pragma once
+
+#include "data/ConnectionSettings.h"
+
+#include <QString>
+
+// State shared between the windows for the whole run.
+namespace UnitGlobal {
+
+// The search context the BOM window's Query command hands to the search dialog.
+extern QString QueryTables;
+extern QString QueryFields;
+extern QString QueryKeyPrefix;
+extern QString QueryState;
+
+// The connection settings, read once at start-up before the first window.
+extern data::ConnectionSettings ConnectionConfig;
+
+} // namespace UnitGlobal

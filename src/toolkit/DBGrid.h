@@ -1,0 +1,101 @@
+#pragma once
+
+#include "DataSource.h"
+
+#include <QColor>
+#include <QTableView>
+#include <functional>
+
+namespace toolkit {
+
+class GridModel;
+
+// One column of a grid, addressed by its position.
+struct GridColumn {
+    QString fieldName;              // "" : no field
+    QString title;                  // "" : the field name is shown
+    Qt::Alignment alignment = Qt::AlignLeft;
+    Qt::Alignment titleAlignment = Qt::AlignLeft;
+    int width = 64;
+    QColor titleColor;              // title background; invalid: default
+    QColor titleFontColor;
+    QColor fontColor;
+};
+
+// What a cell painting handler gets, after the grid's own drawing of the cell.
+struct DrawCellContext {
+    QPainter *canvas = nullptr;
+    QRect rect;                      // the cell, in viewport coordinates
+    int dataCol = 0;                 // the column's position, from 0
+    const GridColumn *column = nullptr;
+    bool selected = false;
+    bool focused = false;            // the grid's current cell while the grid has the focus
+    int row = -1;                    // 0-based row in the result; -1 on the blank row
+    int recNo = -1;                  // 1-based row number; -1 while empty or inserting
+    bool hasField = false;           // the column's field exists in the current result
+    QString text;                    // the field's display text
+    data::FieldKind kind = data::FieldKind::Text;
+};
+
+// A data grid over a query's result. Virtual: painting touches only the
+// visible rows. It shows column titles, a row indicator, column and row
+// lines; the user resizes columns at their title borders and moves a column
+// by dragging its title (which moves its GridColumn, so positions stay the
+// order on screen). While the result is empty or closed it shows one blank
+// row. Editable unless read-only: in-place cell editing, inserting (Insert),
+// appending (down arrow on the last row), deleting the current row (Ctrl+Del,
+// after a confirmation); a changed row is posted when the user moves to
+// another row.
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget *parent = nullptr);
+    ~DBGrid() override;
+
+    void setDataSource(DataSource *source);
+    DataSource *dataSource() const { return m_source; }
+
+    // The column layout objects, in screen order.
+    void setColumnCount(int count);
+    int columnCount() const { return int(m_columns.size()); }
+    GridColumn &column(int position);
+    const GridColumn &column(int position) const;
+    void applyColumns(); // after changing column objects: widths, titles, colours take effect
+
+    void setReadOnly(bool on);
+    bool isReadOnly() const { return m_readOnly; }
+
+    // The field of the selected column ("" when the column has none in the result).
+    QString selectedField() const;
+    int selectedColumn() const;
+    // The rectangle of a cell of the current row in the grid's own coordinates.
+    QRect currentCellRect(int position) const;
+
+    using DrawColumnCellHandler = std::function<void(const DrawCellContext &)>;
+    void setDrawColumnCellHandler(DrawColumnCellHandler handler) { m_draw = std::move(handler); }
+    // Draws text the way the grid draws a data cell: left 2 px from the left
+    // edge, right 3 px before the right edge, centred; top 2 px; clipped.
+    static void defaultDrawDataCell(QPainter &canvas, const QRect &rect, const QString &text,
+                                    Qt::Alignment alignment);
+
+signals:
+    // A character typed while the grid or its cell editor has the focus (Tab included).
+    void keyPressed(QChar key);
+    void doubleClicked();
+    // Any cell became current (row or column).
+    void currentCellChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    friend class GridModel;
+    QPointer<DataSource> m_source;
+    std::vector<GridColumn> m_columns;
+    GridModel *m_model = nullptr;
+    bool m_readOnly = false;
+    DrawColumnCellHandler m_draw;
+};
+
+} // namespace toolkit

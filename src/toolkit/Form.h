@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+namespace toolkit {
+
+// A window of the program with the creation, activation and close events its
+// handlers hang on. Activation runs when the input focus moves into the window
+// from another window of the program, and at its first showing; not when the
+// user comes back from another application, and not when a message box closes.
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form(QWidget *parent = nullptr);
+    ~Form() override;
+
+    // Non-modal show: shown, brought to the front and activated at once, so
+    // its activation handler has run when this returns.
+    void showForm();
+    // Hides the window (FormClose runs first).
+    void closeForm();
+
+    // Client area size and centring on the screen.
+    void setClientSize(int width, int height);
+    void setOuterSize(int width, int height);
+    void centreOnScreen();
+
+    // The form the program regards as active (the last one activated).
+    static Form *activeForm();
+
+signals:
+    void activated(); // FormActivate
+    void closing();   // FormClose
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    // Called by the activation tracker; emits activated() inside the handler guard.
+    void runActivate();
+    friend class ActivationTracker;
+};
+
+} // namespace toolkit
