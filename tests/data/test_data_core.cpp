@@ -1,0 +1,175 @@
+// The data layer's own helpers: text rules, the connection string, result storage.
+#include "data/ConnectionSettings.h"
+#include "data/ConnectionString.h"
+#include "data/ResultSet.h"
+#include "data/TextUtil.h"
+
+#include <QTest>
+
+using namespace data;
+
+class DataCoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void trimmedText_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("blanks") << QStringLiteral("  P-100   ") << QStringLiteral("P-100");
+        QTest::newRow("tab and line breaks") << QStringLiteral("\tP-100\r\n") << QStringLiteral("P-100");
+        QTest::newRow("control characters") << QStringLiteral("\x01P-1\x1f") << QStringLiteral("P-1");
+        QTest::newRow("inner blanks kept") << QStringLiteral(" A B ") << QStringLiteral("A B");
+        QTest::newRow("ideographic space kept") << QStringLiteral("\u3000品名") << QStringLiteral("\u3000品名");
+        QTest::newRow("only blanks") << QStringLiteral("   ") << QString();
+    }
+    void trimmedText()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(trimmed(input), expected);
+    }
+
+    void literals_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("literal");
+        QTest::newRow("plain") << QStringLiteral("P-1") << QStringLiteral("'P-1'");
+        QTest::newRow("apostrophe") << QStringLiteral("O'Neil") << QStringLiteral("'O''Neil'");
+        QTest::newRow("injection stays a literal") << QStringLiteral("x' OR '1'='1")
+                                                  << QStringLiteral("'x'' OR ''1''=''1'");
+        QTest::newRow("empty") << QString() << QStringLiteral("''");
+    }
+    void literals()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, literal);
+        QCOMPARE(sqlLiteral(value), literal);
+    }
+
+    void recordCountText()
+    {
+        QCOMPARE(RecordCountText(3), QStringLiteral("總筆數為\uFE55") + QStringLiteral("3 筆"));
+        QCOMPARE(RecordCountText(0), QStringLiteral("總筆數為﹕0 筆"));
+    }
+
+    void connectionStringIsExact()
+    {
+        ConnectionSettings s{QStringLiteral("srv\\inst"), QStringLiteral("sa"), QStringLiteral("p;w")};
+        QCOMPARE(buildConnectionString(s, QStringLiteral("A01")),
+                 QStringLiteral("Provider=SQLOLEDB.1;Password=p;w;Persist Security Info=True;"
+                                "User ID=sa;Initial Catalog=A01;Data Source=srv\\inst"));
+    }
+
+    void connectionStringParses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("catalog");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("as built") << QStringLiteral("Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;"
+                                                    "User ID=sa;Initial Catalog=A01;Data Source=db,1433")
+                                  << "pw" << "sa" << "A01" << "db,1433";
+        QTest::newRow("keys in any case and order, blanks") << QStringLiteral(" data source = /tmp/demo ; user id=u ;INITIAL CATALOG=RNQSYS")
+                                                            << "" << "u" << "RNQSYS" << "/tmp/demo";
+        QTest::newRow("quoted password with ; and doubled quote")
+            << QStringLiteral("Password=\"a;b\"\"c\";User ID=x;Initial Catalog=A01;Data Source=h")
+            << "a;b\"c" << "x" << "A01" << "h";
+        QTest::newRow("empty values") << QStringLiteral("Password=;User ID=;Initial Catalog=;Data Source=")
+                                      << "" << "" << "" << "";
+    }
+    void connectionStringParses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, password);
+        QFETCH(QString, user);
+        QFETCH(QString, catalog);
+        QFETCH(QString, source);
+        const ConnectionParameters p = parseConnectionString(text);
+        QCOMPARE(p.password, password);
+        QCOMPARE(p.userId, user);
+        QCOMPARE(p.initialCatalog, catalog);
+        QCOMPARE(p.dataSource, source);
+    }
+
+    void redactionHidesThePassword()
+    {
+        const QString text = QStringLiteral("Provider=SQLOLEDB.1;Password=secret;User ID=sa;Data Source=h");
+        const QString shown = redactedConnectionString(text);
+        QVERIFY(!shown.contains(QStringLiteral("secret")));
+        QVERIFY(shown.contains(QStringLiteral("User ID=sa")));
+        QVERIFY(!redactedConnectionString(QStringLiteral("Password=\"se;cret\";X=1")).contains(QStringLiteral("cret")));
+    }
+
+    void embeddedDataSource()
+    {
+        QVERIFY(SettingsStore::isEmbedded(QStringLiteral("/var/lib/demo")));
+        QVERIFY(!SettingsStore::isEmbedded(QStringLiteral("dbhost")));
+        QVERIFY(!SettingsStore::isEmbedded(QStringLiteral("dbhost\\SQLEXPRESS")));
+        QVERIFY(!SettingsStore::isEmbedded(QStringLiteral("dbhost,1433")));
+    }
+
+    void settingsFileHoldsNoPassword()
+    {
+        ConnectionSettings s{QStringLiteral("dbhost"), QStringLiteral("sa"), QStringLiteral("hunter2")};
+        SettingsStore::save(s);
+        const ConnectionSettings back = SettingsStore::load();
+        QCOMPARE(back.DbServer, s.DbServer);
+        QCOMPARE(back.DbLogin, s.DbLogin);
+        QVERIFY(back.DbPassword.isEmpty());
+        const QString file = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/qkvtbom/qkvtbom.conf");
+        QFile f(file);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(file));
+        const QByteArray content = f.readAll();
+        QVERIFY(content.contains("[Connection]"));
+        QVERIFY(content.contains("DbServer=dbhost"));
+        QVERIFY(!content.contains("hunter2"));
+    }
+
+    void resultSetStoresCellsCompactly()
+    {
+        ResultSet r({{QStringLiteral("MF001")}, {QStringLiteral("MF002"), FieldKind::Numeric}});
+        const std::string a = "P-100", b = "品名";
+        for (int i = 0; i < 1000; ++i) {
+            CellView cells[2] = {{a.data(), a.size(), false}, {b.data(), b.size(), i % 3 == 0}};
+            r.appendRow(cells, 2);
+        }
+        QCOMPARE(r.rowCount(), 1000);
+        QCOMPARE(r.text(1, 0), QStringLiteral("P-100"));
+        QCOMPARE(r.text(1, 1), QStringLiteral("品名"));
+        QVERIFY(r.isNull(0, 1));
+        QVERIFY(r.text(0, 1).isNull());
+        QVERIFY(!r.isNull(0, 0));
+        QCOMPARE(r.columnIndex(QStringLiteral("mf002")), 1);
+        QCOMPARE(r.columnIndex(QStringLiteral("MC001")), -1);
+        // Within twice the text plus 8 bytes a cell.
+        QVERIFY(r.bytesUsed() <= 2 * r.textBytes() + 8 * 2000);
+    }
+
+    void resultSetEdits()
+    {
+        ResultSet r({{QStringLiteral("A")}});
+        for (const char *v : {"1", "2", "3"}) {
+            CellView c{v, 1, false};
+            r.appendRow(&c, 1);
+        }
+        r.setValue(1, 0, QStringLiteral("two"));
+        r.insertRow(0);
+        QCOMPARE(r.rowCount(), 4);
+        QVERIFY(r.isNull(0, 0));
+        QCOMPARE(r.text(2, 0), QStringLiteral("two"));
+        r.removeRow(1);
+        QCOMPARE(r.text(0, 0), QString());
+        QCOMPARE(r.text(1, 0), QStringLiteral("two"));
+        QCOMPARE(r.text(2, 0), QStringLiteral("3"));
+        CellView c{"4", 1, false};
+        r.appendRow(&c, 1);
+        QCOMPARE(r.rowCount(), 4);
+        QCOMPARE(r.text(3, 0), QStringLiteral("4"));
+        r.setValue(3, 0, std::nullopt);
+        QVERIFY(r.isNull(3, 0));
+    }
+};
+
+QTEST_GUILESS_MAIN(DataCoreTest)
+#include "test_data_core.moc"
