@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace demo {
+
+struct WriteSummary {
+    std::int64_t headers = 0; // KVTMF rows of company A01
+    std::int64_t items = 0;   // KVTMC rows of company A01
+    std::int64_t lines = 0;   // KVTMG rows of company A01
+};
+
+// Writes dir/RNQSYS.sqlite, dir/A01.sqlite and dir/Vostra.sqlite, replacing
+// files of those names; the folder is made when missing. With scaleHeaders
+// > 0, company A01 holds that many generated headers (about three lines
+// each) instead of the fixed demo rows; the other two files stay the same.
+// Each file is written in one transaction to a temporary name and then
+// renamed, so a reader never sees half a file. Throws std::runtime_error.
+WriteSummary writeDemoData(const std::string &dir, std::int64_t scaleHeaders = 0);
+
+} // namespace demo
