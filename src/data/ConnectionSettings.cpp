@@ -3,16 +3,23 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QSettings>
+#include <QStandardPaths>
 #include <qt6keychain/keychain.h>
 
 namespace data {
 
 namespace {
 
+// $XDG_CONFIG_HOME/qkvtbom/qkvtbom.conf (QSettings' own user path would end in .ini).
+QString settingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/qkvtbom/qkvtbom.conf");
+}
+
 QSettings userSettings()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qkvtbom"),
-                     QStringLiteral("qkvtbom"));
+    return QSettings(settingsPath(), QSettings::IniFormat);
 }
 
 const QString KeychainService = QStringLiteral("qkvtbom");

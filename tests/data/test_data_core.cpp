@@ -8,6 +8,14 @@
 
 using namespace data;
 
+static ColumnInfo column(const QString &name, FieldKind kind = FieldKind::Text)
+{
+    ColumnInfo c;
+    c.name = name;
+    c.kind = kind;
+    return c;
+}
+
 class DataCoreTest : public QObject {
     Q_OBJECT
 private slots:
@@ -128,7 +136,7 @@ private slots:
 
     void resultSetStoresCellsCompactly()
     {
-        ResultSet r({{QStringLiteral("MF001")}, {QStringLiteral("MF002"), FieldKind::Numeric}});
+        ResultSet r({column(QStringLiteral("MF001")), column(QStringLiteral("MF002"), FieldKind::Numeric)});
         const std::string a = "P-100", b = "品名";
         for (int i = 0; i < 1000; ++i) {
             CellView cells[2] = {{a.data(), a.size(), false}, {b.data(), b.size(), i % 3 == 0}};
@@ -148,7 +156,7 @@ private slots:
 
     void resultSetEdits()
     {
-        ResultSet r({{QStringLiteral("A")}});
+        ResultSet r({column(QStringLiteral("A"))});
         for (const char *v : {"1", "2", "3"}) {
             CellView c{v, 1, false};
             r.appendRow(&c, 1);
