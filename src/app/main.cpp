@@ -1,11 +1,24 @@
+#include "app/Startup.h"
+#include "bom/UQKVTBOM.h"
+#include "toolkit/Dialogs.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("FQKVTBOM"));
-    window.show();
-    return app.exec();
+    // Secondary windows only hide when closed; the main window's close ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (!readConnectionConfig(defaultDemoFolder()))
+        return 0;
+    createForms();
+    if (!FQKVTBOM)
+        return 1;
+    QObject::connect(FQKVTBOM, &toolkit::Form::closing, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    FQKVTBOM->showForm();
+    const int rc = app.exec();
+    destroyForms();
+    return rc;
 }
