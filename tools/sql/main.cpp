@@ -1,0 +1,338 @@
+// qkvtbom-sql: runs T-SQL batches through the program's data-access layer,
+// on either driver, with sqlcmd's command line and output conventions.
+//
+//   qkvtbom-sql [-S server] [-U login] [-d database] (-Q "batch" | -i file)
+//               [-s separator] [-t query seconds] [-l login seconds]
+//
+// -S is a Data Source as in DbServer: an absolute folder means the embedded
+// engine (no login or password), anything else a SQL Server. Without -S the
+// server and login come from the program's settings file. The password of
+// a SQL Server login is taken from SQLCMDPASSWORD or asked for on the
+// terminal without echo; it is never printed.
+//
+// Output: for each result a header line of column names, one line a row
+// (fields joined by the separator, a tab by default; null as NULL), then
+// "(N rows affected)"; statements without rows print their count when the
+// server gives one. A file given with -i may hold several batches separated
+// by lines reading GO. The first failing batch prints
+// "Msg N, Level L, State S, Line L" and the message on stderr and ends the
+// run with exit code 1.
+
+#include "data/Connection.h"
+#include "data/ConnectionSettings.h"
+#include "data/ConnectionString.h"
+#include "data/DataError.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Rows go to stdout through one large buffer: a result may hold hundreds of
+// thousands of rows, and a QString or a stdio call per cell would cost more
+// than the database does.
+class Output {
+public:
+    explicit Output(std::FILE *file) : m_file(file) { m_buffer.reserve(Capacity); }
+    ~Output() { flush(); }
+
+    void write(const char *data, std::size_t size)
+    {
+        if (m_buffer.size() + size > Capacity) {
+            flush();
+            if (size > Capacity) {
+                std::fwrite(data, 1, size, m_file);
+                return;
+            }
+        }
+        m_buffer.append(data, size);
+    }
+    void write(std::string_view text) { write(text.data(), text.size()); }
+    void put(char c)
+    {
+        if (m_buffer.size() == Capacity)
+            flush();
+        m_buffer.push_back(c);
+    }
+    void flush()
+    {
+        if (!m_buffer.empty()) {
+            std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file);
+            m_buffer.clear();
+        }
+        std::fflush(m_file);
+    }
+
+private:
+    static constexpr std::size_t Capacity = 1 << 20;
+    std::FILE *m_file;
+    std::string m_buffer;
+};
+
+class PrintSink : public data::ResultSink {
+public:
+    PrintSink(Output &out, std::string separator) : m_out(out), m_separator(std::move(separator)) {}
+
+    void beginResult(const std::vector<data::ColumnInfo> &columns) override
+    {
+        m_rows = 0;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (i)
+                m_out.write(m_separator);
+            const QByteArray name = columns[i].name.toUtf8();
+            m_out.write(name.constData(), std::size_t(name.size()));
+        }
+        m_out.put('\n');
+    }
+    void addRow(const data::CellView *cells, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            if (i)
+                m_out.write(m_separator);
+            if (cells[i].isNull)
+                m_out.write("NULL", 4);
+            else
+                m_out.write(cells[i].data, cells[i].size);
+        }
+        m_out.put('\n');
+        ++m_rows;
+    }
+    void endResult() override { printCount(m_rows); }
+    void rowsAffected(qint64 count) override
+    {
+        if (count >= 0)
+            printCount(count);
+    }
+
+private:
+    void printCount(qint64 count)
+    {
+        const std::string line = "(" + std::to_string(count) + " rows affected)\n";
+        m_out.write(line);
+    }
+
+    Output &m_out;
+    std::string m_separator;
+    qint64 m_rows = 0;
+};
+
+int usage(const char *message = nullptr)
+{
+    if (message)
+        std::fprintf(stderr, "qkvtbom-sql: %s\n", message);
+    std::fprintf(stderr,
+                 "usage: qkvtbom-sql [-S server] [-U login] [-d database] (-Q \"batch\" | -i file)\n"
+                 "                   [-s separator] [-t query seconds] [-l login seconds]\n"
+                 "  -S an absolute folder uses the embedded engine; the password of a SQL Server\n"
+                 "     login comes from SQLCMDPASSWORD or is asked for on the terminal.\n");
+    return 2;
+}
+
+// Reads a line from the terminal with echo off. False when there is no terminal.
+bool askPassword(QString *password)
+{
+    std::FILE *tty = std::fopen("/dev/tty", "r+");
+    if (!tty)
+        return false;
+    const int fd = fileno(tty);
+    termios saved {};
+    const bool isTerminal = tcgetattr(fd, &saved) == 0;
+    if (isTerminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    std::fputs("Password: ", tty);
+    std::fflush(tty);
+    std::string line;
+    for (int c; (c = std::fgetc(tty)) != EOF && c != '\n';)
+        line.push_back(char(c));
+    if (isTerminal)
+        tcsetattr(fd, TCSAFLUSH, &saved);
+    std::fputs("\n", tty);
+    std::fclose(tty);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    *password = QString::fromUtf8(line);
+    std::fill(line.begin(), line.end(), '\0');
+    return true;
+}
+
+// Batches of a script: lines that read GO (any case, blanks around) end one.
+QStringList splitBatches(const QString &script)
+{
+    static const QRegularExpression go(QStringLiteral("^[ \\t]*[Gg][Oo][ \\t]*$"));
+    QStringList batches;
+    QStringList current;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (go.match(line).hasMatch()) {
+            batches.append(current.join(QStringLiteral("\r\n")));
+            current.clear();
+        } else {
+            current.append(line);
+        }
+    }
+    const QString last = current.join(QStringLiteral("\r\n"));
+    if (!last.trimmed().isEmpty())
+        batches.append(last);
+    return batches;
+}
+
+void printError(Output &out, const data::DataError &e)
+{
+    out.flush(); // what came before the error first
+    std::fprintf(stderr, "Msg %d, Level %d, State %d, Line %d\n%s\n", e.number(), e.severity(), e.state(),
+                 e.line(), e.message().toUtf8().constData());
+    std::fflush(stderr);
+}
+
+bool parseSeconds(const char *text, int *seconds)
+{
+    char *end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (!end || *end || value < 0 || value > 65535)
+        return false;
+    *seconds = int(value);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("qkvtbom"));
+    QCoreApplication::setApplicationName(QStringLiteral("qkvtbom"));
+
+    QString server, login, database, batchText, inputFile;
+    bool haveServer = false, haveLogin = false, haveBatch = false;
+    std::string separator = "\t";
+    int queryTimeout = 0; // as sqlcmd: no limit unless asked for
+    int loginTimeout = 15;
+
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        auto value = [&](QString *out) {
+            if (i + 1 >= args.size())
+                return false;
+            *out = args.at(++i);
+            return true;
+        };
+        QString v;
+        if (a == QLatin1String("-S")) {
+            if (!value(&server))
+                return usage("-S needs a server");
+            haveServer = true;
+        } else if (a == QLatin1String("-U")) {
+            if (!value(&login))
+                return usage("-U needs a login");
+            haveLogin = true;
+        } else if (a == QLatin1String("-d")) {
+            if (!value(&database))
+                return usage("-d needs a database");
+        } else if (a == QLatin1String("-Q") || a == QLatin1String("-q")) {
+            if (!value(&batchText))
+                return usage("-Q needs a batch");
+            haveBatch = true;
+        } else if (a == QLatin1String("-i")) {
+            if (!value(&inputFile))
+                return usage("-i needs a file");
+        } else if (a == QLatin1String("-s")) {
+            if (!value(&v) || v.isEmpty())
+                return usage("-s needs a separator");
+            separator = v == QLatin1String("\\t") ? std::string("\t") : v.toStdString();
+        } else if (a == QLatin1String("-t")) {
+            if (!value(&v) || !parseSeconds(v.toUtf8().constData(), &queryTimeout))
+                return usage("-t needs a number of seconds");
+        } else if (a == QLatin1String("-l")) {
+            if (!value(&v) || !parseSeconds(v.toUtf8().constData(), &loginTimeout))
+                return usage("-l needs a number of seconds");
+        } else if (a == QLatin1String("-P")) {
+            return usage("-P is not supported: a password on the command line is visible to every "
+                         "user; use SQLCMDPASSWORD or the prompt");
+        } else if (a == QLatin1String("-?") || a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            usage();
+            return 0;
+        } else {
+            return usage(("unknown option " + a.toStdString()).c_str());
+        }
+    }
+    if (haveBatch == !inputFile.isEmpty())
+        return usage("give either -Q or -i");
+
+    QStringList batches;
+    if (haveBatch) {
+        batches.append(batchText);
+    } else {
+        QFile file(inputFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "qkvtbom-sql: cannot open %s: %s\n", inputFile.toLocal8Bit().constData(),
+                         file.errorString().toLocal8Bit().constData());
+            return 1;
+        }
+        batches = splitBatches(QString::fromUtf8(file.readAll()));
+    }
+
+    data::ConnectionSettings settings;
+    if (!haveServer) {
+        const data::ConnectionSettings stored = data::SettingsStore::load();
+        server = stored.DbServer;
+        if (!haveLogin)
+            login = stored.DbLogin;
+    }
+    if (server.isEmpty())
+        return usage("no server: give -S (or set DbServer in the settings file)");
+    settings.DbServer = server;
+    settings.DbLogin = login;
+    if (!data::SettingsStore::isEmbedded(server)) {
+        const QByteArray fromEnvironment = qgetenv("SQLCMDPASSWORD");
+        if (!fromEnvironment.isNull())
+            settings.DbPassword = QString::fromUtf8(fromEnvironment);
+        else if (!askPassword(&settings.DbPassword)) {
+            std::fprintf(stderr, "qkvtbom-sql: no terminal to ask for the password on; set SQLCMDPASSWORD\n");
+            return 1;
+        }
+    }
+
+    Output out(stdout);
+    PrintSink sink(out, separator);
+    data::Connection connection;
+    connection.setLoginPrompt(false);
+    connection.setConnectionString(data::buildConnectionString(settings, database));
+    settings.DbPassword.fill(QLatin1Char('\0'));
+    connection.setConnectionTimeout(loginTimeout);
+    connection.setCommandTimeout(queryTimeout);
+
+    try {
+        connection.open();
+        for (const QString &batch : std::as_const(batches)) {
+            if (batch.trimmed().isEmpty())
+                continue;
+            connection.execute(batch, sink);
+        }
+    } catch (const data::DataError &e) {
+        printError(out, e);
+        return 1;
+    } catch (const std::exception &e) {
+        out.flush();
+        std::fprintf(stderr, "qkvtbom-sql: %s\n", e.what());
+        return 1;
+    }
+    out.flush();
+    return 0;
+}
