@@ -77,6 +77,18 @@ void Query::openWith(const QStringList &lines)
     open();
 }
 
+void Query::openWithResult(std::unique_ptr<ResultSet> result)
+{
+    close();
+    if (!result)
+        return;
+    m_result = std::move(result);
+    m_row = m_result->rowCount() > 0 ? 0 : -1;
+    setState(State::Browse);
+    emit opened();
+    emit currentRowChanged(m_row);
+}
+
 int Query::recordCount() const
 {
     return m_result ? m_result->rowCount() : 0;

@@ -40,6 +40,9 @@ public:
     bool isActive() const { return m_result != nullptr; }
     // Close, clear the lines, add these, open.
     void openWith(const QStringList &lines);
+    // Tests and tools: close, then open on a result made elsewhere, as if
+    // the statement had produced it.
+    void openWithResult(std::unique_ptr<ResultSet> result);
 
     // Rows.
     int recordCount() const;          // 0 while closed
