@@ -1,0 +1,177 @@
+#include "MappedUpdatePlan.h"
+
+#include "Connection.h"
+#include "DataError.h"
+#include "TextUtil.h"
+
+#include <QStringList>
+
+namespace data {
+
+namespace {
+
+int indexOf(const std::vector<ColumnInfo> &columns, const QString &name)
+{
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    throw DataError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+QString literal(const std::optional<QString> &value)
+{
+    return value ? sqlLiteral(*value) : QStringLiteral("NULL");
+}
+
+// "col = 'v'" or "col IS NULL" for a value as read.
+QString matches(const QString &column, const std::optional<QString> &value)
+{
+    return value ? column + QStringLiteral(" = ") + sqlLiteral(*value) : column + QStringLiteral(" IS NULL");
+}
+
+// Counts the rows a statement changed.
+class CountSink : public ResultSink {
+public:
+    void beginResult(const std::vector<ColumnInfo> &) override {}
+    void addRow(const CellView *, int) override {}
+    void endResult() override {}
+    void rowsAffected(qint64 count) override { last = count; }
+    qint64 last = -1;
+};
+
+} // namespace
+
+MappedUpdatePlan::MappedUpdatePlan(std::vector<BaseRowMapping> mappings, InsertDefaults defaults)
+    : m_mappings(std::move(mappings)), m_defaults(std::move(defaults))
+{
+}
+
+QString MappedUpdatePlan::conflictMessage()
+{
+    return QStringLiteral("此筆資料自讀取後已被其他使用者修改或刪除，未能存檔");
+}
+
+QStringList MappedUpdatePlan::statements(const std::vector<ColumnInfo> &columns,
+                                         const RowChange &change) const
+{
+    QStringList out;
+    if (change.kind == RowChange::Kind::Update) {
+        std::vector<bool> covered(columns.size(), false);
+        for (const BaseRowMapping &m : m_mappings) {
+            QStringList sets;
+            QStringList where;
+            for (const auto &k : m.keys)
+                where << matches(k.baseColumn, change.original[std::size_t(indexOf(columns, k.resultColumn))]);
+            for (const auto &c : m.columns) {
+                const auto i = std::size_t(indexOf(columns, c.resultColumn));
+                covered[i] = true;
+                if (change.changed[i])
+                    sets << c.baseColumn + QStringLiteral(" = ") + literal(change.current[i]);
+                where << matches(c.baseColumn, change.original[i]);
+            }
+            if (!sets.isEmpty())
+                out << QStringLiteral("UPDATE ") + m.table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+                           + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        }
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (change.changed[i] && !covered[i])
+                throw DataError(QStringLiteral("欄位 %1 不能修改").arg(columns[i].name));
+    } else if (change.kind == RowChange::Kind::Insert) {
+        for (const BaseRowMapping &m : m_mappings) {
+            if (!m.insertable)
+                continue;
+            QStringList names;
+            QStringList values;
+            if (m_defaults)
+                for (const auto &[name, value] : m_defaults(change)) {
+                    names << name;
+                    values << sqlLiteral(value);
+                }
+            for (const auto &c : m.columns) {
+                const auto i = std::size_t(indexOf(columns, c.resultColumn));
+                if (!change.current[i])
+                    continue;
+                names << c.baseColumn;
+                values << sqlLiteral(*change.current[i]);
+            }
+            out << QStringLiteral("INSERT INTO ") + m.table + QStringLiteral(" (") + names.join(QLatin1Char(','))
+                       + QStringLiteral(") VALUES (") + values.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+    } else {
+        for (const BaseRowMapping &m : m_mappings) {
+            if (!m.deletable)
+                continue;
+            QStringList where;
+            for (const auto &k : m.keys)
+                where << matches(k.baseColumn, change.original[std::size_t(indexOf(columns, k.resultColumn))]);
+            for (const auto &c : m.columns)
+                where << matches(c.baseColumn, change.original[std::size_t(indexOf(columns, c.resultColumn))]);
+            out << QStringLiteral("DELETE FROM ") + m.table + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        }
+    }
+    return out;
+}
+
+void MappedUpdatePlan::apply(Connection &connection, const std::vector<ColumnInfo> &columns,
+                             const RowChange &change)
+{
+    const QStringList todo = statements(columns, change);
+    if (todo.isEmpty())
+        return;
+    CountSink sink;
+    connection.execute(QStringLiteral("BEGIN TRANSACTION"), sink);
+    try {
+        for (const QString &statement : todo) {
+            sink.last = -1;
+            connection.execute(statement, sink);
+            if (sink.last != 1)
+                throw DataError(conflictMessage());
+        }
+        connection.execute(QStringLiteral("COMMIT TRANSACTION"), sink);
+    } catch (...) {
+        try {
+            CountSink ignore;
+            connection.execute(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"), ignore);
+        } catch (const DataError &) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+}
+
+void MappedUpdatePlan::propagate(ResultSet &result, int row, const RowChange &change)
+{
+    if (change.kind != RowChange::Kind::Update)
+        return;
+    const std::vector<ColumnInfo> &columns = result.columns();
+    for (const BaseRowMapping &m : m_mappings) {
+        // Rows that showed the same base row as read: same keys and same editable values.
+        std::vector<int> identity;
+        std::vector<int> changed;
+        for (const auto &k : m.keys)
+            identity.push_back(indexOf(columns, k.resultColumn));
+        for (const auto &c : m.columns) {
+            const int i = indexOf(columns, c.resultColumn);
+            identity.push_back(i);
+            if (change.changed[std::size_t(i)])
+                changed.push_back(i);
+        }
+        if (changed.empty())
+            continue;
+        for (int r = 0; r < result.rowCount(); ++r) {
+            if (r == row)
+                continue;
+            bool same = true;
+            for (int i : identity)
+                if (result.value(r, i) != change.original[std::size_t(i)]) {
+                    same = false;
+                    break;
+                }
+            if (same)
+                for (int i : changed)
+                    result.setValue(r, i, change.current[std::size_t(i)]);
+        }
+    }
+}
+
+} // namespace data
