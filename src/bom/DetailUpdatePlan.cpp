@@ -46,14 +46,17 @@ makeDetailUpdatePlan(std::function<std::pair<QString, QString>()> shownHeader)
     header.keys = {same("MF001"), same("MF008")};
     header.columns = {same("MF002"), same("MF003"), same("MF005"), same("MF006")};
 
-    auto defaults = [shownHeader = std::move(shownHeader)](const data::RowChange &change)
+    auto defaults = [shownHeader = std::move(shownHeader)](const std::vector<data::ColumnInfo> &columns,
+                                                           const data::RowChange &change)
         -> std::vector<std::pair<QString, QString>> {
         const auto [item, date] = shownHeader();
         if (item.isEmpty() || date.isEmpty())
             throw data::DataError(QStringLiteral("沒有顯示中的主件，無法新增元件"));
-        // MG002 is the first line column of the result (after the twelve header columns).
-        const bool hasComponent = change.current.size() > 12 && change.current[12]
-                                  && !data::trimmed(*change.current[12]).isEmpty();
+        std::optional<QString> component;
+        for (std::size_t i = 0; i < columns.size() && i < change.current.size(); ++i)
+            if (columns[i].name.compare(QLatin1String("MG002"), Qt::CaseInsensitive) == 0)
+                component = change.current[i];
+        const bool hasComponent = component && !data::trimmed(*component).isEmpty();
         if (!hasComponent)
             throw data::DataError(QStringLiteral("元件品號不可空白"));
         return {{QStringLiteral("MG001"), item}, {QStringLiteral("MG009"), date}};

@@ -83,7 +83,7 @@ QStringList MappedUpdatePlan::statements(const std::vector<ColumnInfo> &columns,
             QStringList names;
             QStringList values;
             if (m_defaults)
-                for (const auto &[name, value] : m_defaults(change)) {
+                for (const auto &[name, value] : m_defaults(columns, change)) {
                     names << name;
                     values << sqlLiteral(value);
                 }

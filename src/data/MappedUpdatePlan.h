@@ -34,7 +34,8 @@ public:
     // Values a new row takes that the result does not hold (e.g. the owning
     // header's key), base column -> value; asked for at each insert. It may
     // throw DataError to refuse the insert.
-    using InsertDefaults = std::function<std::vector<std::pair<QString, QString>>(const RowChange &)>;
+    using InsertDefaults = std::function<std::vector<std::pair<QString, QString>>(
+        const std::vector<ColumnInfo> &columns, const RowChange &change)>;
 
     explicit MappedUpdatePlan(std::vector<BaseRowMapping> mappings, InsertDefaults defaults = {});
 
