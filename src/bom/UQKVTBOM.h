@@ -7,6 +7,7 @@
 #include "toolkit/DataSource.h"
 #include "toolkit/Form.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
@@ -14,6 +15,11 @@
 // The BOM window, the program's main window. Its controls are public: the
 // other windows change them directly (the search dialog fills the browse
 // result, grid and status bar; the date picker writes the date boxes).
+//
+// The implementation is split by concern: UQKVTBOM.cpp (layout, connections,
+// company selection, commands), UQKVTBOMDetail.cpp (LoadDetail),
+// UQKVTBOMBrowse.cpp (browse page), UQKVTBOMPaint.cpp (grid painting and the
+// floating check box).
 class TFQKVTBOM : public toolkit::Form {
     Q_OBJECT
 public:
@@ -49,8 +55,79 @@ public:
     toolkit::StatusBar *StatusBar1 = nullptr;
     toolkit::DBLookupComboBox *DBLookupComboBox1 = nullptr;
 
+    // Toolbar.
+    QFrame *Panel1 = nullptr;        // top panel
+    QWidget *ToolBar1 = nullptr;
+    toolkit::DBNavigator *DBNavigator1 = nullptr;
+    QToolButton *ToolButton4 = nullptr;
+    QToolButton *SpeedButton2 = nullptr;  // 新增
+    QToolButton *SpeedButton4 = nullptr;  // 刪除
+    QToolButton *SpeedButton5 = nullptr;  // 修改
+    QToolButton *SpeedButton3 = nullptr;  // 查詢
+    QToolButton *SpeedButton6 = nullptr;  // 存檔
+    QToolButton *SpeedButton7 = nullptr;  // 取消
+    QToolButton *SpeedButton9 = nullptr;  // 複製
+    QToolButton *SpeedButton17 = nullptr; // 確認
+    QToolButton *SpeedButton8 = nullptr;  // 離開
+    QFrame *Panel5 = nullptr;             // company selector
+    QLabel *Label12 = nullptr;            // 公司別
+
+    // Pages.
+    QFrame *Panel2 = nullptr; // client panel
+    QFrame *Panel3 = nullptr; // header panel of the detail page
+    QFrame *Panel4 = nullptr; // line panel of the detail page
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr,
+           *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr,
+           *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr;
+    toolkit::DBEdit *DBEdit1 = nullptr, *DBEdit2 = nullptr, *DBEdit3 = nullptr, *DBEdit4 = nullptr,
+                    *DBEdit5 = nullptr, *DBEdit6 = nullptr, *DBEdit8 = nullptr, *DBEdit9 = nullptr;
+    toolkit::DBLookupComboBox *DBLookupComboBox2 = nullptr;
+    toolkit::DBCheckBox *DBCheckBox1 = nullptr;
+    toolkit::DBCheckBox *DBCheckBox2 = nullptr; // floats over the detail grid's flag column
+    QLabel *ImageTrue = nullptr;
+    QLabel *ImageFalse = nullptr;
+    QToolButton *SpeedButton1 = nullptr;  // bonded item list
+    QToolButton *SpeedButton10 = nullptr; // date picker for DBEdit7
+    QToolButton *SpeedButton11 = nullptr; // date picker for DBEdit10
+
     void LoadDetail();
     void ApplyBrowseLayout();
+
+    // Event handlers.
+    void FormCreate();
+    void FormActivate();
+    void SpeedButton2Click();  // Add
+    void SpeedButton3Click();  // Query
+    void SpeedButton8Click();  // Exit
+    void SpeedButton10Click(); // date for DBEdit7
+    void SpeedButton11Click(); // date for DBEdit10
+    void SpeedButton1Click();  // item list
+    void DBLookupComboBox1Click();
+    void DBGrid1DrawColumnCell(const toolkit::DrawCellContext &cell);
+    void DBGrid1KeyPress(QChar key);
+    void DBGrid2DrawColumnCell(const toolkit::DrawCellContext &cell);
+    void DBGrid2DblClick();
+
+    // Reopens the company connection on the database of a company code.
+    void ConnectCompany(const QString &code);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void createHeaderPanel(QWidget *panel);
+    void connectHandlers();
+    void systemSetup();
+    void openConnection(data::Connection *connection, const QString &database);
+    void postPendingDetail();
+    void paintCell(const toolkit::DrawCellContext &cell);
+    void drawFlagPicture(const toolkit::DrawCellContext &cell);
+
+    // The header a new detail line belongs to: MF001 and MF008 as stored, set
+    // by LoadDetail when it loaded one header's lines; empty otherwise.
+    QString m_shownItem;
+    QString m_shownDate;
 };
 
 // The program-wide reference, set when the window is created.
