@@ -2,11 +2,359 @@
 
 #include "data/DataError.h"
 
+#include <sybdb.h>
+#include <sybfront.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace data {
+
+namespace {
+
+// What db-lib reported while one call was under way. db-lib's handlers are
+// process-wide; each reaches the state of its own session through the
+// DBPROCESS's user data, or, while dbopen runs and no DBPROCESS exists yet,
+// through the thread's login state.
+struct CallState {
+    std::optional<DataError> serverError; // the first server message of severity > 10
+    std::optional<DataError> clientError; // the first db-lib error that is not a server message
+    bool timedOut = false;
+    bool loggingIn = false;
+    int timeoutSeconds = 0;
+
+    void reset()
+    {
+        serverError.reset();
+        clientError.reset();
+        timedOut = false;
+    }
+};
+
+thread_local CallState *t_loginState = nullptr;
+
+CallState *stateFor(DBPROCESS *proc)
+{
+    if (proc) {
+        if (auto *s = reinterpret_cast<CallState *>(dbgetuserdata(proc)))
+            return s;
+    }
+    return t_loginState;
+}
+
+QString clientText(int dberr, const char *dberrstr, const CallState *state)
+{
+    switch (dberr) {
+    case SYBETIME:
+        return state && state->loggingIn ? QStringLiteral("Login timeout expired")
+                                         : QStringLiteral("Query timeout expired");
+    case SYBECONN:
+        return QStringLiteral("Unable to connect: the database server is unavailable or does not exist.");
+    case SYBEFCON:
+        return QStringLiteral("The connection to the database server failed.");
+    case SYBEREAD:
+    case SYBEWRIT:
+    case SYBESEOF:
+    case SYBEDDNE:
+        return QStringLiteral("The connection to the database server was lost.");
+    default:
+        return dberrstr ? QString::fromUtf8(dberrstr) : QStringLiteral("Database client error %1").arg(dberr);
+    }
+}
+
+int errorHandler(DBPROCESS *proc, int severity, int dberr, int oserr, char *dberrstr, char *oserrstr)
+{
+    (void)oserr;
+    (void)oserrstr;
+    CallState *state = stateFor(proc);
+    if (dberr == SYBESMSG) // the server's own message went to the message handler
+        return INT_CANCEL;
+    if (dberr == SYBETIME) {
+        if (!state || state->loggingIn || state->timedOut)
+            return INT_CANCEL; // a second time-out while cancelling: give the connection up
+        // Send an attention and wait for its acknowledgement: the statement
+        // fails and the connection stays usable.
+        state->timedOut = true;
+        if (!state->clientError)
+            state->clientError = DataError(clientText(dberr, dberrstr, state), SYBETIME, severity, 0, 0);
+        return INT_TIMEOUT;
+    }
+    if (state && !state->clientError)
+        state->clientError = DataError(clientText(dberr, dberrstr, state), dberr, severity, 0, 0);
+    return INT_CANCEL; // never INT_EXIT: no error ends the process
+}
+
+int messageHandler(DBPROCESS *proc, DBINT number, int state, int severity, char *text, char *server,
+                   char *procedure, int line)
+{
+    (void)server;
+    (void)procedure;
+    CallState *s = stateFor(proc);
+    if (s && severity > 10 && !s->serverError)
+        s->serverError = DataError(QString::fromUtf8(text ? text : ""), int(number), severity, state, line);
+    return 0;
+}
+
+void initLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (dbinit() == FAIL)
+            throw DataError(QStringLiteral("The database client library could not be initialised."));
+        dberrhandle(errorHandler);
+        dbmsghandle(messageHandler);
+        dbsettime(0);
+    });
+}
+
+bool isNumericType(int type)
+{
+    switch (type) {
+    case SYBINT1:
+    case SYBINT2:
+    case SYBINT4:
+    case SYBINT8:
+    case SYBINTN:
+    case SYBREAL:
+    case SYBFLT8:
+    case SYBFLTN:
+    case SYBNUMERIC:
+    case SYBDECIMAL:
+    case SYBMONEY:
+    case SYBMONEY4:
+    case SYBMONEYN:
+    case SYBBIT:
+    case SYBBITN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isCharacterType(int type)
+{
+    switch (type) {
+    case SYBCHAR:
+    case SYBVARCHAR:
+    case SYBTEXT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// "host,port" as SQL Server writes it becomes db-lib's "host:port"; "host"
+// and "host\instance" pass as they are.
+std::string serverName(const QString &dataSource)
+{
+    QString s = dataSource.trimmed();
+    const qsizetype comma = s.lastIndexOf(QLatin1Char(','));
+    if (comma > 0)
+        s = s.left(comma).trimmed() + QLatin1Char(':') + s.mid(comma + 1).trimmed();
+    return s.toStdString();
+}
+
+struct LoginDeleter {
+    void operator()(LOGINREC *l) const { dbloginfree(l); }
+};
+
+class SqlServerDriver final : public Driver {
+public:
+    ~SqlServerDriver() override { close(); }
+
+    void open(const ConnectParams &params) override
+    {
+        close();
+        initLibrary();
+        std::unique_ptr<LOGINREC, LoginDeleter> login(dblogin());
+        if (!login)
+            throw DataError(QStringLiteral("Out of memory while preparing the login."));
+        const std::string user = params.login.toStdString();
+        std::string password = params.password.toStdString();
+        const std::string database = params.database.toStdString();
+        DBSETLUSER(login.get(), user.c_str());
+        DBSETLPWD(login.get(), password.c_str());
+        // Scrub the copy at once; db-lib keeps its own for the login packet.
+        std::fill(password.begin(), password.end(), '\0');
+        DBSETLAPP(login.get(), "qkvtbom");
+        // Every SQL Server since 2005 negotiates down from 7.4; leaving the
+        // version to auto-detection risks a fallback to the Sybase protocol,
+        // which hangs the login against a server that does not answer.
+        DBSETLVERSION(login.get(), DBVERSION_74);
+        DBSETLCHARSET(login.get(), "UTF-8");
+        if (!database.empty())
+            DBSETLDBNAME(login.get(), database.c_str());
+
+        m_state.reset();
+        m_state.loggingIn = true;
+        t_loginState = &m_state;
+        dbsetlogintime(params.loginTimeoutSeconds > 0 ? params.loginTimeoutSeconds : 0);
+        const std::string server = serverName(params.dataSource);
+        DBPROCESS *proc = dbopen(login.get(), server.c_str());
+        t_loginState = nullptr;
+        m_state.loggingIn = false;
+        login.reset();
+        if (!proc) {
+            if (m_state.serverError)
+                throw *m_state.serverError;
+            if (m_state.clientError) {
+                const DataError &e = *m_state.clientError;
+                throw DataError(QStringLiteral("%1 (%2)").arg(e.message(), params.dataSource), e.number(),
+                                e.severity(), e.state(), e.line());
+            }
+            throw DataError(QStringLiteral("Unable to connect to the database server %1.").arg(params.dataSource));
+        }
+        dbsetuserdata(proc, reinterpret_cast<BYTE *>(&m_state));
+        m_proc = proc;
+    }
+
+    void close() override
+    {
+        if (m_proc) {
+            dbsetuserdata(m_proc, nullptr);
+            dbclose(m_proc);
+            m_proc = nullptr;
+        }
+    }
+
+    bool isOpen() const override { return m_proc != nullptr && !dbdead(m_proc); }
+
+    QString currentDatabase() const override
+    {
+        if (!m_proc)
+            return {};
+        const char *name = dbname(m_proc);
+        return name ? QString::fromUtf8(name) : QString();
+    }
+
+    void execute(const QString &batch, int timeoutSeconds, ResultSink &sink) override
+    {
+        if (!isOpen()) {
+            close();
+            throw DataError(QStringLiteral("The connection to the database server is closed."));
+        }
+        m_state.reset();
+        m_state.timeoutSeconds = timeoutSeconds;
+        if (timeoutSeconds > 0) {
+            const std::string t = std::to_string(timeoutSeconds);
+            dbsetopt(m_proc, DBSETTIME, t.c_str(), 0);
+        } else {
+            dbclropt(m_proc, DBSETTIME, nullptr);
+        }
+
+        dbfreebuf(m_proc);
+        const QByteArray text = batch.toUtf8();
+        if (dbcmd(m_proc, text.constData()) == FAIL)
+            fail();
+        if (dbsqlexec(m_proc) == FAIL)
+            fail();
+
+        RETCODE rc;
+        while ((rc = dbresults(m_proc)) != NO_MORE_RESULTS) {
+            if (rc == FAIL)
+                fail();
+            const int columns = dbnumcols(m_proc);
+            if (columns <= 0) {
+                sink.rowsAffected(dbiscount(m_proc) ? qint64(dbcount(m_proc)) : -1);
+                continue;
+            }
+            readResult(columns, sink);
+        }
+        if (m_state.serverError || m_state.timedOut)
+            fail();
+    }
+
+private:
+    void readResult(int columns, ResultSink &sink)
+    {
+        std::vector<ColumnInfo> info(static_cast<std::size_t>(columns));
+        m_types.assign(std::size_t(columns), 0);
+        m_cells.assign(std::size_t(columns), CellView{});
+        m_scratch.resize(std::size_t(columns));
+        for (int c = 0; c < columns; ++c) {
+            const int type = dbcoltype(m_proc, c + 1);
+            m_types[std::size_t(c)] = type;
+            const char *name = dbcolname(m_proc, c + 1);
+            info[std::size_t(c)].name = name ? QString::fromUtf8(name) : QString();
+            info[std::size_t(c)].kind = isNumericType(type) ? FieldKind::Numeric : FieldKind::Text;
+        }
+        sink.beginResult(info);
+        RETCODE rc;
+        while ((rc = dbnextrow(m_proc)) != NO_MORE_ROWS) {
+            if (rc == FAIL || rc == BUF_FULL)
+                fail();
+            if (rc != REG_ROW)
+                continue; // compute rows are not part of any statement this program sends
+            for (int c = 0; c < columns; ++c)
+                m_cells[std::size_t(c)] = cell(c);
+            sink.addRow(m_cells.data(), columns);
+        }
+        sink.endResult();
+    }
+
+    // The value as UTF-8 text: character data as db-lib holds it, anything
+    // else converted into a buffer kept per column, so no cell allocates.
+    CellView cell(int c)
+    {
+        BYTE *data = dbdata(m_proc, c + 1);
+        const DBINT len = dbdatlen(m_proc, c + 1);
+        if (!data && len <= 0)
+            return CellView{};
+        const int type = m_types[std::size_t(c)];
+        if (isCharacterType(type))
+            return CellView{reinterpret_cast<const char *>(data), std::size_t(len), false};
+        std::vector<char> &buf = m_scratch[std::size_t(c)];
+        const std::size_t need = std::size_t(len) * 2 + 64;
+        if (buf.size() < need)
+            buf.resize(need);
+        const DBINT n = dbconvert(m_proc, type, data, len, SYBCHAR, reinterpret_cast<BYTE *>(buf.data()), -1);
+        if (n < 0)
+            return CellView{buf.data(), 0, false};
+        return CellView{buf.data(), std::strlen(buf.data()), false};
+    }
+
+    // Ends the batch with the error db-lib or the server reported, leaving
+    // the connection ready for the next one (or closed when it was lost).
+    [[noreturn]] void fail()
+    {
+        const bool dead = !m_proc || dbdead(m_proc);
+        if (!dead)
+            dbcancel(m_proc);
+        std::optional<DataError> error;
+        if (m_state.timedOut)
+            error = DataError(QStringLiteral("Query timeout expired"), SYBETIME, 6, 0, 0);
+        else if (m_state.serverError)
+            error = m_state.serverError;
+        else if (m_state.clientError)
+            error = m_state.clientError;
+        m_state.reset();
+        if (dead || (m_proc && dbdead(m_proc))) {
+            close();
+            if (!error || error->number() < 20000)
+                error = DataError(QStringLiteral("The connection to the database server was lost."), SYBESEOF,
+                                  9, 0, 0);
+        }
+        if (!error)
+            error = DataError(QStringLiteral("The statement failed."));
+        throw *error;
+    }
+
+    DBPROCESS *m_proc = nullptr;
+    CallState m_state;
+    std::vector<int> m_types;
+    std::vector<CellView> m_cells;
+    std::vector<std::vector<char>> m_scratch;
+};
+
+} // namespace
 
 std::unique_ptr<Driver> createSqlServerDriver()
 {
-    throw DataError(QStringLiteral("The SQL Server driver is not built yet"));
+    return std::make_unique<SqlServerDriver>();
 }
 
 } // namespace data

@@ -1,0 +1,302 @@
+// The SQL Server driver (FreeTDS db-lib) against the TDS test server on a
+// loopback port, the server running batches through a scripted driver.
+
+#include "FakeDriver.h"
+#include "Recorder.h"
+#include "TdsServer.h"
+
+#include "data/Connection.h"
+#include "data/DataError.h"
+#include "data/sqlserver/SqlServerDriver.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QtTest>
+
+using data::DataError;
+
+namespace {
+
+const QString kLogin = QStringLiteral("tester");
+const QString kPassword = QStringLiteral("s3cret-Pw");
+
+tdsserver::ServerOptions serverOptions()
+{
+    tdsserver::ServerOptions o;
+    o.dataDir = QStringLiteral("/nonexistent");
+    o.login = kLogin;
+    o.password = kPassword;
+    return o;
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestSqlServerDriver : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<tdsserver::TdsServer> m_server;
+    int m_port = 0;
+
+    void startServer(int port = 0)
+    {
+        m_server = std::make_unique<tdsserver::TdsServer>(serverOptions(),
+                                                          [] { return std::make_unique<FakeDriver>(); });
+        m_port = m_server->listen(port);
+        m_server->start();
+    }
+
+    data::ConnectParams params(const QString &database = QStringLiteral("A01"),
+                               const QString &password = kPassword) const
+    {
+        data::ConnectParams p;
+        p.dataSource = QStringLiteral("127.0.0.1,%1").arg(m_port);
+        p.database = database;
+        p.login = kLogin;
+        p.password = password;
+        p.loginTimeoutSeconds = 5;
+        return p;
+    }
+
+    std::unique_ptr<data::Driver> openDriver()
+    {
+        auto d = data::createSqlServerDriver();
+        d->open(params());
+        return d;
+    }
+
+    QString connectionString(const QString &database) const
+    {
+        return QStringLiteral("Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;User ID=%2;"
+                              "Initial Catalog=%3;Data Source=127.0.0.1,%4")
+            .arg(kPassword, kLogin, database)
+            .arg(m_port);
+    }
+
+private slots:
+    void initTestCase() { startServer(); }
+    void cleanupTestCase() { m_server.reset(); }
+    void cleanup() { m_server->setOptions(serverOptions()); }
+
+    void batches_data()
+    {
+        QTest::addColumn<QString>("batch");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("types, nulls, empty text, non-Latin text")
+            << QStringLiteral("sample")
+            << QStringList{QStringLiteral("columns: id:N name:T qty:N :T"), QStringLiteral("1|ab|1.50|NULL"),
+                           QStringLiteral("2||-0.25|Bügel 保稅品 😀"),
+                           QStringLiteral("9007199254740993|NULL|NULL|")};
+        QTest::newRow("use then select: both results, in order")
+            << QStringLiteral("use Vostra ; rows 2")
+            << QStringList{QStringLiteral("count: -1"), QStringLiteral("columns: n:N label:T"),
+                           QStringLiteral("1|row 1 品號"), QStringLiteral("2|row 2 品號")};
+        QTest::newRow("row counts") << QStringLiteral("count 3; count 0")
+                                    << QStringList{QStringLiteral("count: 3"), QStringLiteral("count: 0")};
+        QTest::newRow("empty result") << QStringLiteral("rows 0")
+                                      << QStringList{QStringLiteral("columns: n:N label:T")};
+    }
+    void batches()
+    {
+        QFETCH(QString, batch);
+        QFETCH(QStringList, expected);
+        auto d = openDriver();
+        Recorder r;
+        d->execute(batch, 10, r);
+        QCOMPARE(r.lines, expected);
+    }
+
+    void currentDatabaseFollowsTheServer()
+    {
+        auto d = openDriver();
+        QCOMPARE(d->currentDatabase(), QStringLiteral("A01"));
+        Recorder r;
+        d->execute(QStringLiteral("use RNQSYS; sample"), 10, r);
+        QCOMPARE(d->currentDatabase(), QStringLiteral("RNQSYS"));
+        // A failing USE leaves the database as it was.
+        QVERIFY_THROWS_EXCEPTION(DataError, d->execute(QStringLiteral("use Nowhere"), 10, r));
+        QCOMPARE(d->currentDatabase(), QStringLiteral("RNQSYS"));
+    }
+
+    void serverErrorCarriesNumberAndTextAndSessionStaysUsable()
+    {
+        auto d = openDriver();
+        Recorder r;
+        try {
+            d->execute(QStringLiteral("count 1; boom"), 10, r);
+            QFAIL("no error");
+        } catch (const DataError &e) {
+            QCOMPARE(e.number(), 208);
+            QCOMPARE(e.message(), QStringLiteral("Invalid object name 'boom'."));
+            QCOMPARE(e.severity(), 16);
+        }
+        QVERIFY(d->isOpen());
+        Recorder after;
+        d->execute(QStringLiteral("count 7"), 10, after);
+        QCOMPARE(after.lines, QStringList{QStringLiteral("count: 7")});
+    }
+
+    // Results and batches far larger than one 4096-byte packet, both ways.
+    void largeTransfers()
+    {
+        auto d = openDriver();
+        Recorder r;
+        r.keepRows = false;
+        d->execute(QStringLiteral("rows 50000"), 30, r);
+        QCOMPARE(r.rows, qint64(50000));
+
+        const QString text = QString(QStringLiteral("品號-0123456789 ")).repeated(200) + QStringLiteral("end"); // 6,406 bytes as UTF-16
+        Recorder echo;
+        d->execute(QStringLiteral("echo ") + text, 10, echo);
+        QCOMPARE(echo.lines.value(1), QStringLiteral("%1|%2").arg(text.size()).arg(text));
+    }
+
+    void loginFailures_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong password") << QStringLiteral("A01") << QStringLiteral("wrong-Pw") << false << 18456
+                                        << QStringLiteral("Login failed for user 'tester'.");
+        QTest::newRow("missing database")
+            << QStringLiteral("B02") << kPassword << false << 4060
+            << QStringLiteral("Cannot open database \"B02\" requested by the login. The login failed.");
+        QTest::newRow("logins refused") << QStringLiteral("A01") << kPassword << true << 18456
+                                        << QStringLiteral("Login failed for user 'tester'.");
+    }
+    void loginFailures()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, password);
+        QFETCH(bool, refuse);
+        QFETCH(int, number);
+        QFETCH(QString, message);
+        auto o = serverOptions();
+        o.refuseLogins = refuse;
+        m_server->setOptions(o);
+        auto d = data::createSqlServerDriver();
+        try {
+            d->open(params(database, password));
+            QFAIL("login succeeded");
+        } catch (const DataError &e) {
+            QCOMPARE(e.number(), number);
+            QCOMPARE(e.message(), message);
+            QVERIFY(!e.message().contains(password));
+        }
+        QVERIFY(!d->isOpen());
+    }
+
+    void noServerListening()
+    {
+        data::ConnectParams p = params();
+        p.dataSource = QStringLiteral("127.0.0.1,%1").arg(freePort());
+        auto d = data::createSqlServerDriver();
+        QElapsedTimer t;
+        t.start();
+        try {
+            d->open(p);
+            QFAIL("connected to nothing");
+        } catch (const DataError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("Unable to connect")), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(kPassword));
+        }
+        QVERIFY(t.elapsed() < 5000);
+    }
+
+    void loginTimeout()
+    {
+        // A listener that never answers: the login must give up in time.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        data::ConnectParams p = params();
+        p.dataSource = QStringLiteral("127.0.0.1,%1").arg(silent.serverPort());
+        p.loginTimeoutSeconds = 1;
+        auto d = data::createSqlServerDriver();
+        QElapsedTimer t;
+        t.start();
+        QVERIFY_THROWS_EXCEPTION(DataError, d->open(p));
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    void timeoutCancelsAndTheNextStatementRuns()
+    {
+        auto d = openDriver();
+        auto o = serverOptions();
+        o.delayMs = 4000;
+        m_server->setOptions(o);
+        QElapsedTimer t;
+        t.start();
+        Recorder r;
+        try {
+            d->execute(QStringLiteral("sample"), 1, r);
+            QFAIL("no time-out");
+        } catch (const DataError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Query timeout expired"));
+        }
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(d->isOpen());
+        m_server->setOptions(serverOptions());
+        Recorder next;
+        d->execute(QStringLiteral("rows 1"), 5, next);
+        QCOMPARE(next.lines,
+                 (QStringList{QStringLiteral("columns: n:N label:T"), QStringLiteral("1|row 1 品號")}));
+    }
+
+    void connectionLostMidResult()
+    {
+        auto d = openDriver();
+        auto o = serverOptions();
+        o.dropAfterRows = 100;
+        m_server->setOptions(o);
+        Recorder r;
+        r.keepRows = false;
+        try {
+            d->execute(QStringLiteral("rows 20000"), 10, r);
+            QFAIL("no error");
+        } catch (const DataError &e) {
+            QCOMPARE(e.message(), QStringLiteral("The connection to the database server was lost."));
+        }
+        QVERIFY(r.rows <= 100);
+        QVERIFY(!d->isOpen());
+        QVERIFY_THROWS_EXCEPTION(DataError, d->execute(QStringLiteral("count 1"), 5, r));
+    }
+
+    // Through the program's own Connection: the server goes away between two
+    // statements, the second fails, and once the server is back a statement
+    // on the same Connection opens a new session by itself.
+    void serverRestartedBetweenStatements()
+    {
+        data::Connection c;
+        c.setConnectionTimeout(5);
+        c.setCommandTimeout(5);
+        c.setConnectionString(connectionString(QStringLiteral("Vostra")));
+        c.open();
+        QCOMPARE(c.currentDatabase(), QStringLiteral("Vostra"));
+        Recorder first;
+        c.execute(QStringLiteral("count 1"), first);
+
+        const int port = m_port;
+        m_server.reset();
+        Recorder lost;
+        QVERIFY_THROWS_EXCEPTION(DataError, c.execute(QStringLiteral("count 2"), lost));
+        QVERIFY(!c.isConnected());
+
+        startServer(port);
+        Recorder again;
+        c.execute(QStringLiteral("count 3"), again);
+        QCOMPARE(again.lines, QStringList{QStringLiteral("count: 3")});
+        QCOMPARE(c.currentDatabase(), QStringLiteral("Vostra"));
+        QCOMPARE(c.openCount(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlServerDriver)
+#include "tst_sqlserver_driver.moc"
