@@ -1,13 +1,32 @@
 #pragma once
 
+#include "data/Query.h"
+#include "toolkit/Controls.h"
+#include "toolkit/DBGrid.h"
+#include "toolkit/DataSource.h"
 #include "toolkit/Form.h"
 
-// The bonded item list.
+#include <QFrame>
+
+// The bonded item list: every row of KVTMC of company A01, for reference
+// beside the BOM window. Its statement runs on the BOM window's company
+// connection and reloads on every activation.
 class TFQKVBOM_MQ : public toolkit::Form {
     Q_OBJECT
 public:
     explicit TFQKVBOM_MQ(QWidget *parent = nullptr);
     ~TFQKVBOM_MQ() override;
+
+    data::Query *ADOQuery1 = nullptr; // no connection until FormCreate
+    toolkit::DataSource *DataSource1 = nullptr;
+
+    QFrame *Panel1 = nullptr; // empty top panel
+    QFrame *Panel2 = nullptr; // client panel holding the grid
+    toolkit::DBGrid *DBGrid1 = nullptr;
+    toolkit::StatusBar *StatusBar1 = nullptr;
+
+    void FormCreate();
+    void FormActivate();
 };
 
 extern TFQKVBOM_MQ *FQKVBOM_MQ;

@@ -1,13 +1,31 @@
 #pragma once
 
+#include "toolkit/Controls.h"
 #include "toolkit/Form.h"
 
-// The date picker.
+#include <QCalendarWidget>
+
+// The date picker: one click on the calendar writes the selected date into
+// the BOM window's date box that DateTarget names, then hides the picker.
+// The written text is for display only: it changes no field and sends no
+// statement.
 class TFQKVTDATE : public toolkit::Form {
     Q_OBJECT
 public:
     explicit TFQKVTDATE(QWidget *parent = nullptr);
     ~TFQKVTDATE() override;
+
+    QCalendarWidget *MonthCalendar1 = nullptr;
+    toolkit::StatusBar *StatusBar1 = nullptr;
+
+    void MonthCalendar1Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchCalendarParts();
+    bool m_leftPressed = false;
 };
 
 extern TFQKVTDATE *FQKVTDATE;

@@ -1,0 +1,112 @@
+#include "Unit1.h"
+
+#include "bom/UQKVTBOM.h"
+#include "toolkit/Guard.h"
+#include "toolkit/Style.h"
+
+#include <QChildEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+TFQKVTDATE *FQKVTDATE = nullptr;
+
+TFQKVTDATE::TFQKVTDATE(QWidget *parent) : toolkit::Form(parent)
+{
+    FQKVTDATE = this;
+    setObjectName(QStringLiteral("FQKVTDATE"));
+    setWindowTitle(QStringLiteral("日期快手"));
+    setFont(toolkit::windowFont(QStringLiteral("MS Sans Serif"), -11));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    MonthCalendar1 = new QCalendarWidget(this);
+    MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
+    MonthCalendar1->setFont(toolkit::windowFont(QStringLiteral("MS Sans Serif"), -16));
+    MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // The date stored with the window; it is not moved to today, and as the
+    // picker is only hidden between uses, it keeps the date last chosen.
+    MonthCalendar1->setSelectedDate(QDate(2005, 9, 28));
+    layout->addWidget(MonthCalendar1, 1);
+
+    StatusBar1 = new toolkit::StatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setPanelWidths({});
+    StatusBar1->setFixedHeight(19);
+    layout->addWidget(StatusBar1);
+
+    watchCalendarParts();
+
+    setOuterSize(359, 276);
+    centreOnScreen();
+}
+
+TFQKVTDATE::~TFQKVTDATE()
+{
+    if (FQKVTDATE == this)
+        FQKVTDATE = nullptr;
+}
+
+void TFQKVTDATE::watchCalendarParts()
+{
+    // A click counts on every part of the calendar: the day table, the
+    // month-scroll arrows, the month and year, the day names.
+    MonthCalendar1->installEventFilter(this);
+    for (QWidget *w : MonthCalendar1->findChildren<QWidget *>())
+        w->installEventFilter(this);
+}
+
+bool TFQKVTDATE::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            m_leftPressed = true;
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() != Qt::LeftButton || !m_leftPressed)
+            break;
+        m_leftPressed = false;
+        const QPoint inCalendar = MonthCalendar1->mapFromGlobal(me->globalPosition().toPoint());
+        if (!MonthCalendar1->rect().contains(inCalendar))
+            break;
+        // Runs once the calendar has handled the release itself, so the date
+        // read is the one the click selected.
+        QMetaObject::invokeMethod(
+            this, [this] { toolkit::runGuarded([this] { MonthCalendar1Click(); }); },
+            Qt::QueuedConnection);
+        break;
+    }
+    case QEvent::ChildAdded:
+        if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            child->installEventFilter(this);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TFQKVTDATE::MonthCalendar1Click()
+{
+    // A second release of a double click arrives after the picker has closed.
+    if (!isVisible())
+        return;
+    TFQKVTBOM *bom = FQKVTBOM;
+    if (bom) {
+        const QString text =
+            QLocale::system().toString(MonthCalendar1->selectedDate(), toolkit::shortDateFormat());
+        if (bom->DateTarget == QLatin1String("DBEdit7"))
+            bom->DBEdit7->setText(text);
+        if (bom->DateTarget == QLatin1String("DBEdit10"))
+            bom->DBEdit10->setText(text);
+    }
+    closeForm();
+}
