@@ -1,0 +1,195 @@
+// The query tool run as a process on the demo databases: its output format
+// (header line, rows, NULL, "(N rows affected)", separator, several results
+// and batches), its error report and exit code, and that a password never
+// reaches its output.
+
+#include "DemoData.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+const QString Tool = QStringLiteral(QKV_BINARY_DIR "/bin/qkvtbom-sql");
+
+Run runTool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(Tool, args);
+    Run r;
+    if (!p.waitForStarted(10000)) {
+        r.err = QStringLiteral("cannot start ") + Tool;
+        return r;
+    }
+    p.waitForFinished(60000);
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+class TestSqlTool : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        demo::writeDemoData(m_dir.path().toStdString());
+        QVERIFY2(QFile::exists(Tool), qPrintable(Tool));
+    }
+
+    void output_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("expected");
+        const QString d = m_dir.path();
+        QTest::newRow("null and Chinese text")
+            << QStringList{QStringLiteral("-S"), d, QStringLiteral("-d"), QStringLiteral("A01"), QStringLiteral("-Q"),
+                           QStringLiteral("SELECT MF001, MF007, MF006 FROM KVTMF WHERE MF008='20051001'")}
+            << QStringLiteral("MF001\tMF007\tMF006\np-150\tNULL\t小寫品號\n(1 rows affected)\n");
+        QTest::newRow("separator, two rows")
+            << QStringList{QStringLiteral("-S"), d, QStringLiteral("-d"), QStringLiteral("RNQSYS"),
+                           QStringLiteral("-s"), QStringLiteral("|"), QStringLiteral("-Q"),
+                           QStringLiteral("SELECT MB001, MB002 FROM RNQMB WHERE MB001 IN ('B02','Vostra') ORDER BY MB001")}
+            << QStringLiteral("MB001|MB002\nB02|大同精密\nVostra|沃斯特's 國際\n(2 rows affected)\n");
+        QTest::newRow("empty result")
+            << QStringList{QStringLiteral("-S"), d, QStringLiteral("-d"), QStringLiteral("A01"), QStringLiteral("-Q"),
+                           QStringLiteral("SELECT MC001, MC002 FROM KVTMC WHERE MC001='none'")}
+            << QStringLiteral("MC001\tMC002\n(0 rows affected)\n");
+        QTest::newRow("USE then a select: one result")
+            << QStringList{QStringLiteral("-S"), d, QStringLiteral("-d"), QStringLiteral("RNQSYS"), QStringLiteral("-Q"),
+                           QStringLiteral(" USE Vostra \r\n SELECT MF001,MF008 FROM KVTMF WHERE MF007='3' ")}
+            << QStringLiteral("MF001\tMF008\nHXT-R4415\t20060110\n(1 rows affected)\n");
+        QTest::newRow("two results in one batch")
+            << QStringList{QStringLiteral("-S"), d, QStringLiteral("-d"), QStringLiteral("A01"), QStringLiteral("-Q"),
+                           QStringLiteral("SELECT MC002 FROM KVTMC WHERE MC001='M-1001'\r\n"
+                                          "SELECT MF003, MF004 FROM KVTMF WHERE MF001='A-200'")}
+            << QStringLiteral("MC002\n印刷電路板\n(1 rows affected)\nMF003\tMF004\n01\t2005/11/01\n(1 rows affected)\n");
+    }
+    void output()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, expected);
+        const Run r = runTool(args);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out, expected);
+        QCOMPARE(r.exitCode, 0);
+    }
+
+    // A script file: batches end at lines reading GO; the first failing one
+    // ends the run, after what came before it has been printed.
+    void scriptWithBatches()
+    {
+        const QString script = m_dir.filePath(QStringLiteral("script.sql"));
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("SELECT MB002 FROM RNQMB WHERE MB001='B02'\n"
+                "  go  \n"
+                "USE A01\n"
+                "GO\n"
+                "SELECT MC001 FROM KVTMC WHERE MC001='S-3001'\n"
+                "GO\n"
+                "SELECT * FROM NOSUCH\n"
+                "GO\n"
+                "SELECT MC001 FROM KVTMC WHERE MC001='M-1001'\n");
+        f.close();
+        const Run r = runTool({QStringLiteral("-S"), m_dir.path(), QStringLiteral("-d"), QStringLiteral("RNQSYS"),
+                               QStringLiteral("-i"), script});
+        QCOMPARE(r.out, QStringLiteral("MB002\n大同精密\n(1 rows affected)\nMC001\nS-3001\n(1 rows affected)\n"));
+        QCOMPARE(r.err, QStringLiteral("Msg 208, Level 16, State 1, Line 1\nInvalid object name 'NOSUCH'.\n"));
+        QCOMPARE(r.exitCode, 1);
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("header"); // a pattern for the Msg line
+        QTest::addColumn<QString>("message");
+        const QString d = m_dir.path();
+        QTest::newRow("missing table")
+            << QStringList{QStringLiteral("-S"), d, QStringLiteral("-d"), QStringLiteral("A01"), QStringLiteral("-Q"),
+                           QStringLiteral("SELECT * FROM KVTMX")}
+            << QStringLiteral("Msg 208, Level 16, State 1, Line 1")
+            << QStringLiteral("Invalid object name 'KVTMX'.");
+        QTest::newRow("syntax")
+            << QStringList{QStringLiteral("-S"), d, QStringLiteral("-d"), QStringLiteral("A01"), QStringLiteral("-Q"),
+                           QStringLiteral("SELECT MC001 FROM KVTMC )")}
+            << QStringLiteral("Msg 102, Level 15, State 1, Line 1")
+            << QStringLiteral("Incorrect syntax near ')'.");
+        QTest::newRow("database that does not exist")
+            << QStringList{QStringLiteral("-S"), d, QStringLiteral("-d"), QStringLiteral("B02"), QStringLiteral("-Q"),
+                           QStringLiteral("SELECT 1")}
+            << QStringLiteral("Msg 4060, Level \\d+, State \\d+, Line \\d+")
+            << QStringLiteral("Cannot open database \"B02\" requested by the login. The login failed.");
+    }
+    void errors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, header);
+        QFETCH(QString, message);
+        const Run r = runTool(args);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString());
+        const QStringList lines = r.err.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3); // Msg line, message, and the final newline
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(header)).match(lines[0]).hasMatch(),
+                 qPrintable(lines[0]));
+        QCOMPARE(lines[1], message);
+    }
+
+    // The password reaches neither output, also when the connection fails.
+    void passwordIsNeverPrinted()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString password = QStringLiteral("Pw-7f3Kq-secret");
+        env.insert(QStringLiteral("SQLCMDPASSWORD"), password);
+        const Run r = runTool({QStringLiteral("-S"), QStringLiteral("127.0.0.1,1"), QStringLiteral("-U"),
+                               QStringLiteral("sa"), QStringLiteral("-l"), QStringLiteral("2"), QStringLiteral("-d"),
+                               QStringLiteral("A01"), QStringLiteral("-Q"), QStringLiteral("SELECT 1")},
+                              env);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.err.startsWith(QStringLiteral("Msg ")) || r.err.startsWith(QStringLiteral("qkvtbom-sql: ")));
+        QVERIFY(!r.out.contains(password));
+        QVERIFY(!r.err.contains(password));
+        QVERIFY(!r.err.contains(QStringLiteral("Password=")));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no batch") << QStringList{QStringLiteral("-S"), QStringLiteral("/tmp")};
+        QTest::newRow("both -Q and -i") << QStringList{QStringLiteral("-S"), QStringLiteral("/tmp"),
+                                                        QStringLiteral("-Q"), QStringLiteral("SELECT 1"),
+                                                        QStringLiteral("-i"), QStringLiteral("x.sql")};
+        QTest::newRow("password on the command line")
+            << QStringList{QStringLiteral("-S"), QStringLiteral("h"), QStringLiteral("-P"), QStringLiteral("pw"),
+                           QStringLiteral("-Q"), QStringLiteral("SELECT 1")};
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, args);
+        const Run r = runTool(args);
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out, QString());
+        QVERIFY(r.err.contains(QStringLiteral("usage: qkvtbom-sql")));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestSqlTool)
+#include "tst_sqltool.moc"
