@@ -2,6 +2,7 @@
 
 #include "DataSource.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,9 +24,15 @@ public:
     void setDataField(const QString &field);
     const QString &dataField() const { return m_field; }
     void refresh(); // shows the stored value again
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 private:
+    void bind();
+    void store();
     QPointer<DataSource> m_source;
     QString m_field;
+    QList<QMetaObject::Connection> m_links;
 };
 
 // A check box bound to a field: checked when the field equals the checked
@@ -48,8 +55,11 @@ public:
     // the row into editing, Esc puts the box back to the stored value; others are ignored.
     void typeCharacter(QChar c);
     void refresh();
+protected:
+    void nextCheckState() override;
 private:
     QPointer<DataSource> m_source;
+    QList<QMetaObject::Connection> m_links;
     QString m_field;
     QString m_checked = QStringLiteral("True");
     QString m_unchecked = QStringLiteral("False");
@@ -76,7 +86,13 @@ public:
     void refresh();
 signals:
     void clicked();
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 private:
+    void fillList();
+    void showValue();
+    QList<QMetaObject::Connection> m_listLinks;
+    QList<QMetaObject::Connection> m_dataLinks;
     QPointer<DataSource> m_listSource;
     QPointer<DataSource> m_dataSource;
     QString m_listField;
@@ -90,8 +106,14 @@ class DBNavigator : public QWidget {
 public:
     explicit DBNavigator(QWidget *parent = nullptr);
     void setDataSource(DataSource *source);
+    enum Button { First, Prior, Next, Last };
+    QAbstractButton *button(Button which) const;
 private:
+    void updateButtons();
+    void move(Button which);
     QPointer<DataSource> m_source;
+    QList<QMetaObject::Connection> m_links;
+    QList<QAbstractButton *> m_buttons;
 };
 
 // A status bar of panels: each panel but the last has a fixed width, the last

@@ -70,6 +70,13 @@ public:
     int selectedColumn() const;
     // The rectangle of a cell of the current row in the grid's own coordinates.
     QRect currentCellRect(int position) const;
+    // A rectangle a paint handler got (viewport coordinates) in the grid's own.
+    QRect toGridRect(const QRect &viewportRect) const;
+
+    // The titles' font (the cells take the grid's font).
+    void setTitleFont(const QFont &font);
+    // For tests: field texts the grid has read since it was made.
+    qint64 cellReads() const;
 
     using DrawColumnCellHandler = std::function<void(const DrawCellContext &)>;
     void setDrawColumnCellHandler(DrawColumnCellHandler handler) { m_draw = std::move(handler); }
@@ -86,16 +93,47 @@ signals:
     void currentCellChanged();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
     friend class GridModel;
+    friend class GridDelegate;
+    data::Query *query() const;
+    bool focusInside() const;
+    // Emits keyPressed for a typed character; false when the handler took the
+    // focus out of the grid, so the grid leaves the key alone.
+    bool typed(const QKeyEvent *event);
+    void dataSetChanged();
+    void rowsChanged();
+    void syncCurrentFromQuery();
+    void sectionMoved(int logical, int oldVisual, int newVisual);
+    void applyWidths();
+    void updateRowHeight();
+    void makeDefaultColumns();
+    void cancelEdit();
+    void commitEditor();
+    // Insert, Ctrl+Del, Esc, and Up and Down where they insert or drop a row; true when handled.
+    bool dataKey(QKeyEvent *event);
+
     QPointer<DataSource> m_source;
+    QList<QMetaObject::Connection> m_links;
     std::vector<GridColumn> m_columns;
     GridModel *m_model = nullptr;
     bool m_readOnly = false;
     DrawColumnCellHandler m_draw;
+    bool m_defaultColumns = true; // columns follow the result's fields until the layout is set
+    bool m_syncing = false;       // setting the current cell from the query
+    bool m_restoring = false;     // putting the title header back after a column move
+    bool m_applying = false;      // setting widths from the column objects
+    bool m_keyFromGrid = false;   // a key the grid has reported is being handed to its editor
+    bool m_insertModified = false;
+    int m_lastColumn = 0;
 };
 
 } // namespace toolkit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Connection.h" // Query.h needs Connection complete
 #include "data/Query.h"
 
 #include <QObject>
@@ -29,5 +30,10 @@ private:
     QPointer<data::Query> m_query;
     QList<QMetaObject::Connection> m_links;
 };
+
+// Puts the current row of the query into editing, as a data-aware control
+// does before it writes: a row already being edited or inserted stays so; an
+// empty result gets a new row. Throws DataError (no update plan, closed).
+void editCurrentRow(data::Query &query);
 
 } // namespace toolkit

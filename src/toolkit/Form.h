@@ -34,6 +34,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A form that hides while it is the active one hands the activation to
+    // the form active before it, as the window system does.
+    void hideEvent(QHideEvent *event) override;
     // Called by the activation tracker; emits activated() inside the handler guard.
     void runActivate();
     friend class ActivationTracker;

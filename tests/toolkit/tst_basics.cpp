@@ -1,0 +1,152 @@
+// Message boxes, the handler guard, fonts and the short date format.
+#include "support/RecordingPresenter.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Guard.h"
+#include "toolkit/Style.h"
+#include "data/DataError.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTest>
+#include <stdexcept>
+
+class TestBasics : public QObject {
+    Q_OBJECT
+private slots:
+    void errorReportFullStop_data();
+    void errorReportFullStop();
+    void reportsGoToThePresenter();
+    void guardReportsAndGoesOn_data();
+    void guardReportsAndGoesOn();
+    void fontSubstitutes_data();
+    void fontSubstitutes();
+    void shortDateFormatSetting();
+};
+
+void TestBasics::errorReportFullStop_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const auto row = [](const char *name, const QString &text, const QString &shown) {
+        QTest::newRow(name) << text << shown;
+    };
+    row("plain", QStringLiteral("Invalid object name KVTMX"), QStringLiteral("Invalid object name KVTMX."));
+    row("full stop", QStringLiteral("Login failed."), QStringLiteral("Login failed."));
+    row("blank", QStringLiteral("failed "), QStringLiteral("failed "));
+    row("exclamation", QStringLiteral("無法連結!!"), QStringLiteral("無法連結!!"));
+    row("parenthesis", QStringLiteral("error (42)"), QStringLiteral("error (42)"));
+    row("comma sorts before", QStringLiteral("a,"), QStringLiteral("a,"));
+    row("hyphen sorts before", QStringLiteral("a-"), QStringLiteral("a-"));
+    row("slash sorts after", QStringLiteral("a/"), QStringLiteral("a/."));
+    row("digit", QStringLiteral("line 1"), QStringLiteral("line 1."));
+    row("apostrophe", QStringLiteral("near 'x'"), QStringLiteral("near 'x'"));
+    row("line break", QStringLiteral("two\nlines\n"), QStringLiteral("two\nlines\n"));
+    row("chinese", QStringLiteral("無法連上資料庫"), QStringLiteral("無法連上資料庫."));
+    row("ideographic full stop", QStringLiteral("完成。"), QStringLiteral("完成。."));
+    row("empty", QString(), QString());
+}
+
+void TestBasics::errorReportFullStop()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(toolkit::errorReportText(text), shown);
+}
+
+void TestBasics::reportsGoToThePresenter()
+{
+    RecordingPresenter presenter;
+    toolkit::ShowMessage(QStringLiteral("無法連結!!"));
+    toolkit::ShowErrorReport(QStringLiteral("boom"));
+    presenter.confirmAnswer = false;
+    QVERIFY(!toolkit::messagePresenter().confirm(QStringLiteral("Delete record?")));
+    using K = RecordingPresenter::Kind;
+    const QList<RecordingPresenter::Shown> expected = {
+        {K::Message, QStringLiteral("無法連結!!")},
+        {K::Error, QStringLiteral("boom.")},
+        {K::Confirm, QStringLiteral("Delete record?")},
+    };
+    QCOMPARE(presenter.shown, expected);
+}
+
+void TestBasics::guardReportsAndGoesOn_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("data error") << 0 << QStringLiteral("Invalid column name MX001.");
+    QTest::newRow("std exception") << 1 << QStringLiteral("Grid index out of range.");
+    QTest::newRow("anything else") << 2 << QStringLiteral("Unknown error.");
+    QTest::newRow("nothing thrown") << 3 << QString();
+}
+
+void TestBasics::guardReportsAndGoesOn()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, report);
+    RecordingPresenter presenter;
+    bool after = false;
+    toolkit::runGuarded([&] {
+        switch (kind) {
+        case 0: throw data::DataError(QStringLiteral("Invalid column name MX001"), 207);
+        case 1: throw std::out_of_range("Grid index out of range");
+        case 2: throw 42;
+        default: break;
+        }
+        after = true;
+    });
+    QCOMPARE(after, kind == 3);
+    QCOMPARE(presenter.errors(), report.isNull() ? QStringList() : QStringList{report});
+
+    // The wrapper for connect() guards the same way and ignores the signal's arguments.
+    presenter.clear();
+    auto slot = toolkit::guarded([] { throw data::DataError(QStringLiteral("again")); });
+    slot(1, QStringLiteral("x"));
+    QCOMPARE(presenter.errors(), QStringList{QStringLiteral("again.")});
+}
+
+void TestBasics::fontSubstitutes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("sans 8 pt") << QStringLiteral("MS Sans Serif") << -11 << QStringLiteral("DejaVu Sans");
+    QTest::newRow("sans grid") << QStringLiteral("MS Sans Serif") << -16 << QStringLiteral("DejaVu Sans");
+    QTest::newRow("ming") << QStringLiteral("細明體") << -12 << QStringLiteral("AR PL UMing TW");
+}
+
+void TestBasics::fontSubstitutes()
+{
+    QFETCH(QString, name);
+    QFETCH(int, height);
+    QFETCH(QString, family);
+    const QFont font = toolkit::windowFont(name, height, true);
+    const QFontInfo info(font);
+    QCOMPARE(info.family(), family); // installed on the machine, not only named
+    QCOMPARE(info.pixelSize(), -height);
+    QVERIFY(info.bold());
+    // Chinese text in the Latin face falls back to an installed Chinese face.
+    QVERIFY(QFontMetrics(font).inFontUcs4(U'品') || font.families().size() > 1);
+    QVERIFY(QFontMetrics(toolkit::windowFont(QStringLiteral("細明體"), -12)).inFontUcs4(U'品'));
+}
+
+void TestBasics::shortDateFormatSetting()
+{
+    // Without a setting the user's locale decides; the setting overrides it.
+    QCOMPARE(toolkit::shortDateFormat(), QLocale::system().dateFormat(QLocale::ShortFormat));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/qkvtbom");
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/qkvtbom.conf"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Display]\nShortDateFormat=yyyy/M/d\n");
+    file.close();
+    QCOMPARE(toolkit::shortDateFormat(), QStringLiteral("yyyy/M/d"));
+    QVERIFY(file.remove());
+}
+
+QTEST_MAIN(TestBasics)
+#include "tst_basics.moc"
