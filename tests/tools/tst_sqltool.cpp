@@ -20,9 +20,11 @@ struct Run {
 
 const QString Tool = QStringLiteral(QKV_BINARY_DIR "/bin/qkvtbom-sql");
 
-Run runTool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+Run runTool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+            const QString &workingDirectory = QString())
 {
     QProcess p;
+    p.setWorkingDirectory(workingDirectory);
     p.setProcessEnvironment(env);
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(Tool, args);
@@ -65,6 +67,10 @@ private slots:
                            QStringLiteral("-s"), QStringLiteral("|"), QStringLiteral("-Q"),
                            QStringLiteral("SELECT MB001, MB002 FROM RNQMB WHERE MB001 IN ('B02','Vostra') ORDER BY MB001")}
             << QStringLiteral("MB001|MB002\nB02|大同精密\nVostra|沃斯特's 國際\n(2 rows affected)\n");
+        QTest::newRow("relative folder")
+            << QStringList{QStringLiteral("-S"), QStringLiteral("."), QStringLiteral("-d"), QStringLiteral("Vostra"),
+                           QStringLiteral("-Q"), QStringLiteral("SELECT MF001 FROM KVTMF WHERE MF008='20060201'")}
+            << QStringLiteral("MF001\nVT-5001\n(1 rows affected)\n");
         QTest::newRow("empty result")
             << QStringList{QStringLiteral("-S"), d, QStringLiteral("-d"), QStringLiteral("A01"), QStringLiteral("-Q"),
                            QStringLiteral("SELECT MC001, MC002 FROM KVTMC WHERE MC001='none'")}
@@ -83,7 +89,7 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, expected);
-        const Run r = runTool(args);
+        const Run r = runTool(args, QProcessEnvironment::systemEnvironment(), m_dir.path());
         QCOMPARE(r.err, QString());
         QCOMPARE(r.out, expected);
         QCOMPARE(r.exitCode, 0);

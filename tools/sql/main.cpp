@@ -4,8 +4,8 @@
 //   qkvtbom-sql [-S server] [-U login] [-d database] (-Q "batch" | -i file)
 //               [-s separator] [-t query seconds] [-l login seconds]
 //
-// -S is a Data Source as in DbServer: an absolute folder means the embedded
-// engine (no login or password), anything else a SQL Server. Without -S the
+// -S is a Data Source as in DbServer: a folder means the embedded engine (no
+// login or password), anything else a SQL Server. Without -S the
 // server and login come from the program's settings file. The password of
 // a SQL Server login is taken from SQLCMDPASSWORD or asked for on the
 // terminal without echo; it is never printed.
@@ -24,6 +24,8 @@
 #include "data/DataError.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -297,6 +299,9 @@ int main(int argc, char **argv)
     }
     if (server.isEmpty())
         return usage("no server: give -S (or set DbServer in the settings file)");
+    // A relative folder that exists means the embedded engine as well.
+    if (!QDir::isAbsolutePath(server) && QFileInfo(server).isDir())
+        server = QFileInfo(server).absoluteFilePath();
     settings.DbServer = server;
     settings.DbLogin = login;
     if (!data::SettingsStore::isEmbedded(server)) {
