@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Ast.h"
+#include "Lexer.h"
+
+namespace data::tsql {
+
+// Recursive-descent parser for the batch dialect. Every failure is a
+// DataError with the server's number and text (102 / 156 "Incorrect syntax
+// near ..."), carrying the line of the offending token.
+class Parser {
+public:
+    explicit Parser(std::vector<Token> tokens);
+
+    Batch parseBatch();
+    // Exactly one search condition and nothing after it.
+    ExprPtr parseSingleCondition();
+
+    const std::vector<Token> &tokens() const { return m_tokens; }
+
+private:
+    struct Failure {
+        int token;
+        int number; // 0: "Incorrect syntax near", else a fixed message
+        QString message;
+    };
+
+    const Token &peek(int ahead = 0) const;
+    const Token &next();
+    bool acceptSymbol(const char *s);
+    bool acceptWord(const char *w);
+    void expectSymbol(const char *s);
+    void expectWord(const char *w);
+    [[noreturn]] void failHere() const;
+    [[noreturn]] void failAt(int token) const;
+    [[noreturn]] void failMessage(int number, const QString &message) const;
+
+    bool atStatementStart() const;
+    StmtPtr parseStatement();
+    StmtPtr parseUse();
+    StmtPtr parseInsert();
+    StmtPtr parseUpdate();
+    StmtPtr parseDelete();
+    StmtPtr parseCreate();
+    StmtPtr parseDrop();
+    StmtPtr parseBegin();
+    StmtPtr parseCommitRollback(bool commit);
+    StmtPtr parseSet();
+    StmtPtr parseIf();
+    StmtPtr parseDeclare();
+
+    QueryPtr parseQuery();
+    QuerySpec parseQuerySpec();
+    void parseSelectList(QuerySpec &spec);
+    std::vector<TableRefPtr> parseFromList();
+    TableRefPtr parseTableRef();
+    TableRefPtr parseTablePrimary();
+    void parseTableAlias(TableRef &ref, bool required);
+    std::vector<std::vector<ExprPtr>> parseValuesRows();
+    std::vector<OrderItem> parseOrderBy();
+
+    QStringList parseMultipartName();
+    QString parseName();
+    bool atName() const;
+    TypeName parseTypeName();
+
+    ExprPtr parseCondition();
+    ExprPtr parseAndCondition();
+    ExprPtr parseNotCondition();
+    ExprPtr parsePredicate();
+    ExprPtr parsePredicateTail(ExprPtr left);
+    ExprPtr parseExpr();
+    ExprPtr parseAdditive();
+    ExprPtr parseMultiplicative();
+    ExprPtr parseUnary();
+    ExprPtr parsePrimary();
+    ExprPtr parseCase();
+    ExprPtr parseFunction(const QString &name, int token);
+    ExprPtr makeExpr(Expr::Kind kind, int token) const;
+
+    void enter();
+    void leave() { --m_depth; }
+
+    std::vector<Token> m_tokens;
+    int m_pos = 0;
+    int m_depth = 0;
+    int m_furthest = -1; // furthest failure seen while backtracking
+};
+
+} // namespace data::tsql

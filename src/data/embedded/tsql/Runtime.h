@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace data::tsql {
+
+// Name of the collation the translator puts on every text comparison:
+// case-insensitive, accent-sensitive, trailing blanks ignored, Chinese in
+// stroke order.
+inline constexpr const char *kCollation = "TSQL_CI";
+
+// Registers the collation and the tsql_* functions the translator emits.
+// Call once for every new connection.
+void registerRuntime(sqlite3 *db);
+
+// Errors raised inside functions travel through SQLite's message text with
+// this prefix, so the driver can recover the server's number.
+inline constexpr const char *kErrorPrefix = "\x1bTSQL:";
+bool decodeRuntimeError(const char *message, int *number, QString *text);
+
+// The collation itself, for tests and for the benchmark.
+int compareText(std::string_view a, std::string_view b);
+
+// SQL Server's text for a float value (as clients show it).
+std::string formatFloat(double value);
+// A decimal value with a fixed number of places.
+std::string formatDecimal(double value, int scale);
+
+} // namespace data::tsql
