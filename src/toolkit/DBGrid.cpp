@@ -512,11 +512,12 @@ bool DBGrid::dataKey(QKeyEvent *event)
         }
         return true;
     case Qt::Key_Up:
-        if (mods != Qt::NoModifier || !inserting || m_insertModified)
+        if (mods != Qt::NoModifier || !inserting)
             return false;
         commitEditor();
-        if (!m_insertModified)
-            cancelEdit(); // leaving an untouched new row drops it
+        if (m_insertModified)
+            return false; // an ordinary move, which posts the new row
+        cancelEdit();     // leaving an untouched new row drops it
         return true;
     default:
         return false;

@@ -62,6 +62,8 @@ public:
     const GridColumn &column(int position) const;
     void applyColumns(); // after changing column objects: widths, titles, colours take effect
 
+    using QTableView::edit; // edit(index) opens the editor, as on a view
+
     void setReadOnly(bool on);
     bool isReadOnly() const { return m_readOnly; }
 
