@@ -3,6 +3,7 @@
 
 #include "app/Startup.h"
 #include "app/UnitGlobal.h"
+#include "data/ConnectionSettings.h"
 #include "bom/UQKVTBOM.h"
 #include "pickers/UQKVTBOM_MQ.h"
 #include "pickers/Unit1.h"
@@ -11,15 +12,27 @@
 #include "support/RecordingPresenter.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 class StartupTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The settings cases write the settings file: never the user's own.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    }
     void cleanup() { destroyForms(); }
     void unreachableServer_data();
     void unreachableServer();
     void demoData();
+    void connectionSettings_data();
+    void connectionSettings();
+
+private:
+    QTemporaryDir m_config;
 };
 
 void StartupTest::unreachableServer_data()
@@ -96,6 +109,26 @@ void StartupTest::demoData()
     QVERIFY(FQKVTBOM->isVisible());
     FQKVTBOM->SpeedButton8->click();
     QVERIFY(!FQKVTBOM->isVisible());
+}
+
+void StartupTest::connectionSettings_data()
+{
+    QTest::addColumn<QString>("server"); // as stored; "" : none
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none: the demo folder") << QString() << QStringLiteral("/opt/demo");
+    QTest::newRow("an embedded folder") << QStringLiteral("/srv/bom") << QStringLiteral("/srv/bom");
+}
+
+void StartupTest::connectionSettings()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, expected);
+    data::SettingsStore::save({server, QStringLiteral("reader"), QString()});
+    UnitGlobal::ConnectionConfig = {};
+    QVERIFY(readConnectionConfig(QStringLiteral("/opt/demo")));
+    QCOMPARE(UnitGlobal::ConnectionConfig.DbServer, expected);
+    QCOMPARE(UnitGlobal::ConnectionConfig.DbLogin, QStringLiteral("reader"));
+    QVERIFY(UnitGlobal::ConnectionConfig.DbPassword.isEmpty());
 }
 
 QTEST_MAIN(StartupTest)

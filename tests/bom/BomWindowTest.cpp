@@ -9,6 +9,7 @@
 #include "bom/BomStatements.h"
 #include "bom/UQKVTBOM.h"
 #include "data/TextUtil.h"
+#include "pickers/UQKVTBOM_MQ.h"
 #include "pickers/Unit1.h"
 #include "search/SearchStatements.h"
 #include "search/UQKVTBOM_Q.h"
@@ -89,6 +90,7 @@ private slots:
     void companyDatabaseUnreachable();
     void addBeforeFirstSearch();
     void queryCommandEndsReconnecting();
+    void otherCommands();
     void loadDetail_data();
     void loadDetail();
     void browseDoubleClick_data();
@@ -233,6 +235,33 @@ void BomWindowTest::queryCommandEndsReconnecting()
     QCOMPARE(database(), QStringLiteral("Vostra"));
     chooseCompany(QStringLiteral("鴻翔電子"));
     QCOMPARE(database(), QStringLiteral("A01"));
+}
+
+void BomWindowTest::otherCommands()
+{
+    w()->SpeedButton10->click();
+    QCOMPARE(w()->DateTarget, QStringLiteral("DBEdit7"));
+    QVERIFY(FQKVTDATE->isVisible());
+    FQKVTDATE->close();
+    w()->SpeedButton11->click();
+    QCOMPARE(w()->DateTarget, QStringLiteral("DBEdit10"));
+    QVERIFY(FQKVTDATE->isVisible());
+    FQKVTDATE->close();
+    w()->SpeedButton1->click();
+    QVERIFY(FQKVBOM_MQ->isVisible());
+    FQKVBOM_MQ->close();
+    QVERIFY(w()->isVisible());
+
+    // Save, cancel and confirm stay disabled; delete, edit and copy do nothing.
+    for (QToolButton *b : {w()->SpeedButton6, w()->SpeedButton7, w()->SpeedButton17})
+        QVERIFY(!b->isEnabled());
+    const int batches = w()->ADOConnection2->batchCount();
+    for (QToolButton *b : {w()->SpeedButton4, w()->SpeedButton5, w()->SpeedButton9}) {
+        QVERIFY(b->isEnabled());
+        b->click();
+    }
+    QCOMPARE(w()->ADOConnection2->batchCount(), batches);
+    QCOMPARE(m_messages.shown.size(), 0);
 }
 
 void BomWindowTest::loadDetail_data()
