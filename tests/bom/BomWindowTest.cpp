@@ -87,6 +87,7 @@ private slots:
     void activationReconnectsToA01();
     void companySelection_data();
     void companySelection();
+    void arrowKeysChooseToo();
     void companyDatabaseUnreachable();
     void addBeforeFirstSearch();
     void queryCommandEndsReconnecting();
@@ -174,6 +175,26 @@ void BomWindowTest::companySelection()
     load(QStringLiteral("HXT-R4415"), database == QLatin1String("Vostra") ? QStringLiteral("20060110")
                                                                           : QStringLiteral("20050401"));
     QCOMPARE(w()->ADOQuery3->recordCount(), database == QLatin1String("Vostra") ? 2 : 3);
+}
+
+void BomWindowTest::arrowKeysChooseToo()
+{
+    chooseCompany(QStringLiteral("沃斯特's 國際")); // the last in the list
+    QCOMPARE(database(), QStringLiteral("Vostra"));
+    toolkit::DBLookupComboBox *selector = w()->DBLookupComboBox1;
+    selector->setFocus();
+    m_messages.clear();
+    // Up to 大同精密 (B02): no database, the connection stays.
+    QTest::keyClick(selector, Qt::Key_Up);
+    QCOMPARE(selector->text(), QStringLiteral("大同精密"));
+    QCOMPARE(m_messages.messages(), QStringList{QStringLiteral("無法連結!!")});
+    QCOMPARE(database(), QStringLiteral("Vostra"));
+    // Up again to 鴻翔電子: the name's first row (code "A01   ") answers.
+    m_messages.clear();
+    QTest::keyClick(selector, Qt::Key_Up);
+    QCOMPARE(selector->text(), QStringLiteral("鴻翔電子"));
+    QCOMPARE(database(), QStringLiteral("A01"));
+    QCOMPARE(m_messages.shown.size(), 0);
 }
 
 void BomWindowTest::companyDatabaseUnreachable()
