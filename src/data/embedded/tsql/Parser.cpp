@@ -1059,6 +1059,13 @@ ExprPtr Parser::parsePredicateTail(ExprPtr left)
         e->args = {left};
         return e;
     }
+    // An expression alone where a condition belongs.
+    const Token &after = peek();
+    if (after.kind == TokenKind::End || after.isSymbol(")") || (after.kind == TokenKind::Identifier && after.keyword)) {
+        const Token &near = after.kind == TokenKind::End && m_pos > 0 ? m_tokens[std::size_t(m_pos - 1)] : after;
+        failMessage(4145, QStringLiteral("An expression of non-boolean type specified in a context where a "
+                                         "condition is expected, near '%1'.").arg(near.text));
+    }
     failHere();
 }
 

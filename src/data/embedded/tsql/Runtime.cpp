@@ -80,6 +80,10 @@ struct Collator {
         }
         if (icu) {
             ucol_setStrength(icu, UCOL_SECONDARY);
+            // The Chinese tailoring puts Han before Latin; the server's
+            // stroke collations keep Latin letters and digits first.
+            const int32_t none[] = {UCOL_REORDER_CODE_NONE};
+            ucol_setReorderCodes(icu, none, 1, &status);
             buildRanks();
         }
     }
@@ -145,6 +149,13 @@ struct Collator {
             return a.size() < b.size() ? -1 : 1;
         }
     slow:
+        return compareIcu(a, b);
+    }
+
+    int compareIcu(std::string_view a, std::string_view b) const
+    {
+        a = rtrimBlanks(a);
+        b = rtrimBlanks(b);
         if (!icu)
             return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
         UErrorCode st = U_ZERO_ERROR;
@@ -1583,6 +1594,11 @@ int compareText(std::string_view a, std::string_view b)
     return collator().compare(a, b);
 }
 
+int compareTextIcu(std::string_view a, std::string_view b)
+{
+    return collator().compareIcu(a, b);
+}
+
 std::string formatFloat(double value)
 {
     if (std::isnan(value) || std::isinf(value))
@@ -1600,8 +1616,14 @@ std::string formatFloat(double value)
 
 std::string formatDecimal(double value, int scale)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(scale, 0, 38), value);
+    char buf[400];
+    scale = std::clamp(scale, 0, 38);
+    // Halves round away from zero, as the server rounds decimals.
+    if (scale <= 15 && std::fabs(value) < 1e15) {
+        const double f = std::pow(10.0, scale);
+        value = std::round(value * f) / f;
+    }
+    std::snprintf(buf, sizeof buf, "%.*f", scale, value);
     std::string s = buf;
     if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
         s.erase(0, 1); // no "-0.00"

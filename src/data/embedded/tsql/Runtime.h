@@ -26,6 +26,8 @@ bool decodeRuntimeError(const char *message, int *number, QString *text);
 
 // The collation itself, for tests and for the benchmark.
 int compareText(std::string_view a, std::string_view b);
+// The same comparison through ICU alone, without the ASCII fast path.
+int compareTextIcu(std::string_view a, std::string_view b);
 
 // SQL Server's text for a float value (as clients show it).
 std::string formatFloat(double value);

@@ -1,0 +1,276 @@
+// The server's semantics on the embedded engine: each case is a query on
+// literals or on a small table and the result the server gives for it
+// (rows joined by ";", columns by ","), or the error number it raises.
+#include "EngineFixture.h"
+#include "data/embedded/tsql/Runtime.h"
+
+#include <QRandomGenerator>
+
+#include <QtTest>
+
+using namespace enginetest;
+
+class EmbeddedSemantics : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cases_data();
+    void cases();
+    void columnKinds();
+    void errorLine();
+    void asciiFastPathAgreesWithIcu();
+
+private:
+    QString run(const QString &sql);
+    Folder m_folder;
+    std::unique_ptr<data::Driver> m_driver;
+};
+
+void EmbeddedSemantics::initTestCase()
+{
+    writeSqlite(m_folder.path() + QStringLiteral("/Fix.sqlite"), R"SQL(
+        CREATE TABLE T (K TEXT, V INTEGER, D DECIMAL(10,2), F REAL, N);
+        INSERT INTO T VALUES ('a', 1, 1.5, 0.25, 'x'), ('B', 2, 2, 1e20, 5), ('c  ', NULL, NULL, NULL, NULL),
+                             ('一', 4, 10.125, 2.5, '7');
+    )SQL");
+    m_driver = m_folder.open(QStringLiteral("Fix"));
+}
+
+QString EmbeddedSemantics::run(const QString &sql)
+{
+    Collect c;
+    try {
+        m_driver->execute(sql, 30, c);
+    } catch (const data::DataError &e) {
+        return QStringLiteral("ERR:%1").arg(e.number());
+    }
+    QStringList rows;
+    for (const Row &r : c.last().rows) {
+        QStringList cells;
+        for (const Cell &cell : r)
+            cells << (cell ? QString::fromStdString(*cell) : QStringLiteral("NULL"));
+        rows << cells.join(QLatin1Char(','));
+    }
+    return rows.join(QLatin1Char(';'));
+}
+
+void EmbeddedSemantics::cases_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    auto cond = [](const char *name, const char *c, const char *result) {
+        QTest::newRow(name) << QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(QString::fromUtf8(c))
+                            << QString::fromUtf8(result);
+    };
+    auto q = [](const char *name, const char *sql, const char *result) {
+        QTest::newRow(name) << QString::fromUtf8(sql) << QString::fromUtf8(result);
+    };
+    // comparison and collation
+    cond("case ignored", "'abc' = 'ABC'", "1");
+    cond("trailing blanks ignored", "'abc' = 'abc   '", "1");
+    cond("leading blanks count", "'abc' = '  abc'", "0");
+    cond("ci order", "'a' < 'B'", "1");
+    cond("accent sensitive", "N'é' = N'e'", "0");
+    cond("trailing blanks in <", "'abc ' < 'abd'", "1");
+    cond("not greater", "'b' !> 'B '", "1");
+    cond("null equals null is unknown", "NULL = NULL", "0");
+    cond("not of unknown is unknown", "NOT (NULL <> 1)", "0");
+    cond("number with text converts text", "'01' = 1", "1");
+    cond("numbers compare as numbers", "10 > '9'", "1");
+    cond("texts compare as texts", "'10' > '9'", "0");
+    cond("decimal target", "1.5 = '1.50'", "1");
+    q("text that is no number", "SELECT CASE WHEN 'x' = 1 THEN 1 END", "ERR:245");
+    cond("between", "'b' BETWEEN 'A' AND 'C'", "1");
+    cond("not between", "5 NOT BETWEEN 1 AND 3", "1");
+    cond("in list ci", "'A ' IN ('a', 'b')", "1");
+    cond("not in with null is unknown", "1 NOT IN (2, NULL)", "0");
+    cond("in with null matching", "1 IN (1, NULL)", "1");
+    cond("is null", "NULL IS NULL AND 1 IS NOT NULL", "1");
+    cond("exists", "EXISTS (SELECT 1 FROM T WHERE K = 'C')", "1");
+    cond("in subquery", "'b' IN (SELECT K FROM T)", "1");
+    cond("not in subquery with nulls", "3 NOT IN (SELECT V FROM T)", "0");
+    cond("not in subquery", "'z' NOT IN (SELECT K FROM T)", "1");
+    q("order by ci, nulls first", "SELECT v FROM (VALUES ('b'),('A'),(NULL),('c '),('C1')) t(v) ORDER BY v",
+      "NULL;A;b;c ;C1");
+    q("order by desc", "SELECT v FROM (VALUES ('b'),('A'),('c')) t(v) ORDER BY v DESC", "c;b;A");
+    q("chinese in stroke order", "SELECT v FROM (VALUES (N'王'),(N'三'),(N'一'),(N'二')) t(v) ORDER BY v",
+      "一;二;三;王");
+    q("distinct ignores case and blanks",
+      "SELECT COUNT(*) FROM (SELECT DISTINCT v FROM (VALUES ('a'),('A'),('a  ')) t(v)) x", "1");
+    q("group by ignores case", "SELECT COUNT(*) FROM (SELECT v FROM (VALUES ('a'),('A'),('b')) t(v) GROUP BY v) x", "2");
+    q("union removes equal texts", "SELECT COUNT(*) FROM (SELECT 'a' AS v UNION SELECT 'A ') x", "1");
+    q("max by collation", "SELECT MAX(v) FROM (VALUES ('a'),('B')) t(v)", "B");
+    // LIKE
+    cond("like prefix ci", "'abc' LIKE 'A%'", "1");
+    cond("like underscore", "'abc' LIKE 'a_c'", "1");
+    cond("like range", "'abc' LIKE '[a-b]bc'", "1");
+    cond("like range miss", "'cbc' LIKE '[a-b]bc'", "0");
+    cond("like negated set", "'abc' LIKE '[^a]bc'", "0");
+    cond("like set", "'xbc' LIKE '[xyz]bc'", "1");
+    cond("like escape", "'5%' LIKE '5!%' ESCAPE '!'", "1");
+    cond("like escape literal", "'50' LIKE '5!%' ESCAPE '!'", "0");
+    cond("like bracket literal", "'a[b' LIKE 'a[[]b'", "1");
+    cond("varchar value blanks ignored", "'abc   ' LIKE 'abc'", "1");
+    cond("nvarchar value blanks count", "N'abc   ' LIKE N'abc'", "0");
+    cond("pattern blanks count", "'abc' LIKE 'abc '", "0");
+    cond("not like", "'abc' NOT LIKE 'x%'", "1");
+    cond("like null", "NULL LIKE '%'", "0");
+    cond("like chinese", "N'主件品號' LIKE N'主件%'", "1");
+    cond("like number", "123 LIKE '1%'", "1");
+    // + and arithmetic
+    q("text plus text", "SELECT 'a' + 'b'", "ab");
+    q("number plus text", "SELECT 1 + '2'", "3");
+    q("text plus number fails", "SELECT 1 + 'x'", "ERR:245");
+    q("null concatenation", "SELECT 'a' + NULL", "NULL");
+    q("integer division truncates", "SELECT 7 / 2, -7 / 2, 7 % 3", "3,-3,1");
+    q("decimal division", "SELECT 7.0 / 2, 1.0 / 3", "3.500000,0.333333");
+    q("divide by zero", "SELECT 1 / 0", "ERR:8134");
+    q("modulo by zero", "SELECT 1 % 0", "ERR:8134");
+    q("decimal scale", "SELECT 2 * 1.50, 1.5 + 1, 0.1 + 0.2", "3.00,2.5,0.3");
+    q("unary minus", "SELECT -(3), - -2", "-3,2");
+    q("stored text plus number", "SELECT N + 1 FROM T WHERE K = '一'", "8");
+    q("stored number plus text", "SELECT N + 'a' FROM T WHERE K = 'a'", "xa");
+    q("stored unknown fails", "SELECT N + 1 FROM T WHERE K = 'a'", "ERR:245");
+    q("decimal column keeps scale", "SELECT D FROM T ORDER BY K", "1.50;2.00;NULL;10.13");
+    q("float column", "SELECT F FROM T WHERE K = 'B'", "1E+20");
+    // string functions
+    q("len ignores trailing blanks", "SELECT LEN('abc  '), LEN('  a'), LEN(N'主件'), LEN(NULL)", "3,3,2,NULL");
+    q("datalength", "SELECT DATALENGTH('abc  '), DATALENGTH(N'ab'), DATALENGTH('主件'), DATALENGTH(1)", "5,4,4,4");
+    q("left right substring", "SELECT LEFT('abcdef', 2), RIGHT('abcdef', 2), SUBSTRING('abcdef', 2, 3), SUBSTRING('abc', 0, 2)",
+      "ab,ef,bcd,a");
+    q("substring of chinese", "SELECT SUBSTRING(N'主件品號', 2, 2)", "件品");
+    q("substring negative length", "SELECT SUBSTRING('abc', 1, -1)", "ERR:537");
+    q("left negative length", "SELECT LEFT('abc', -1)", "ERR:536");
+    q("case functions", "SELECT UPPER('abc'), LOWER('ABC'), UPPER(N'é')", "ABC,abc,É");
+    q("trims", "SELECT '[' + LTRIM('  a ') + ']', '[' + RTRIM(' a  ') + ']', '[' + TRIM('  a  ') + ']'", "[a ],[ a],[a]");
+    q("replace ignores case", "SELECT REPLACE('aXbx', 'x', '-')", "a-b-");
+    q("charindex", "SELECT CHARINDEX('B', 'abc'), CHARINDEX('z', 'abc'), CHARINDEX('a', 'aba', 2)", "2,0,3");
+    q("patindex", "SELECT PATINDEX('%b_d%', 'abcd'), PATINDEX('%x%', 'abc'), PATINDEX('ab%', 'abc')", "2,0,1");
+    q("null functions", "SELECT ISNULL(NULL, 'x'), COALESCE(NULL, NULL, 3), NULLIF('a', 'A'), NULLIF(1, 2)", "x,3,NULL,1");
+    q("iif and concat", "SELECT IIF(1 > 2, 'y', 'n'), CONCAT('a', NULL, 1)", "n,a1");
+    // conversions
+    q("cast to int", "SELECT CAST('12' AS int), CAST(' -3 ' AS int), CAST(2.9 AS int)", "12,-3,2");
+    q("cast decimal text to int fails", "SELECT CAST('1.5' AS int)", "ERR:245");
+    q("cast to decimal rounds", "SELECT CAST(1.567 AS decimal(5,2)), CAST('2' AS numeric(4,1))", "1.57,2.0");
+    q("cast to decimal overflows", "SELECT CAST(1000 AS decimal(4,1))", "ERR:8115");
+    q("cast to text", "SELECT CAST(12 AS varchar(5)), '[' + CAST('abc' AS char(5)) + ']', CAST('abcdef' AS varchar(3))",
+      "12,[abc  ],abc");
+    q("cast decimal to text", "SELECT CAST(1.50 AS varchar(10))", "1.50");
+    q("cast to float", "SELECT CAST('3' AS float), CAST(0.5 AS float)", "3,0.5");
+    q("convert date styles",
+      "SELECT CONVERT(varchar(10), CAST('2024-01-05' AS datetime), 111), CONVERT(varchar(8), CAST('2024-01-05' AS date), 112),"
+      " CONVERT(varchar(19), CAST('2024-01-05 13:04:05' AS datetime), 120), CONVERT(varchar(10), CONVERT(datetime, '20240105'), 23)",
+      "2024/01/05,20240105,2024-01-05 13:04:05,2024-01-05");
+    q("dates as text", "SELECT CAST('2024/01/05' AS date), CAST('20240105 08:30' AS datetime)", "2024-01-05,2024-01-05 08:30:00.000");
+    q("bad date", "SELECT CAST('x' AS datetime)", "ERR:241");
+    q("unknown type", "SELECT CAST(1 AS widget)", "ERR:243");
+    q("date parts", "SELECT YEAR('2024-03-05'), MONTH('20240305'), DAY('2024/03/05')", "2024,3,5");
+    q("dateadd", "SELECT DATEADD(day, 1, '2024-02-28'), DATEADD(month, 1, '2024-01-31')",
+      "2024-02-29 00:00:00.000,2024-02-29 00:00:00.000");
+    q("datediff", "SELECT DATEDIFF(day, '2024-01-01', '2024-03-01'), DATEDIFF(year, '2023-12-31', '2024-01-01')", "60,1");
+    q("datepart", "SELECT DATEPART(weekday, '2024-01-07'), DATEPART(quarter, '2024-05-01'), DATEPART(dayofyear, '2024-02-01')",
+      "1,2,32");
+    q("bad datepart", "SELECT DATEPART(fortnight, '2024-01-07')", "ERR:155");
+    q("getdate", "SELECT CASE WHEN GETDATE() > '2020-01-01' THEN 1 ELSE 0 END", "1");
+    q("maths", "SELECT ABS(-3), ROUND(1.234, 2), ROUND(125, -1), FLOOR(1.7), CEILING(1.2), FLOOR(-1.5)",
+      "3,1.230,130,1,2,-2");
+    // queries
+    q("select without from", "SELECT 1 AS a, 'x' AS b", "1,x");
+    q("top with order", "SELECT TOP 2 v FROM (VALUES (3),(1),(2)) t(v) ORDER BY v", "1;2");
+    q("top in parentheses", "SELECT TOP (1) K FROM T ORDER BY V DESC", "一");
+    q("group by having", "SELECT UPPER(g), COUNT(*), SUM(v), MIN(v), MAX(v), AVG(v) FROM (VALUES ('a', 1), ('A', 2), ('b', 5)) t(g, v) GROUP BY g HAVING COUNT(*) > 1",
+      "A,2,3,1,2,1");
+    q("avg of decimals", "SELECT AVG(v) FROM (VALUES (1.0), (2.0)) t(v)", "1.500000");
+    q("count distinct", "SELECT COUNT(DISTINCT v) FROM (VALUES ('a'), ('A'), ('b'), (NULL)) t(v)", "2");
+    q("order by position and alias", "SELECT K AS key1, V FROM T WHERE V IS NOT NULL ORDER BY 2 DESC", "一,4;B,2;a,1");
+    q("order by alias", "SELECT V * 2 AS twice FROM T WHERE V IS NOT NULL ORDER BY twice", "2;4;8");
+    q("order by expression not selected", "SELECT K FROM T WHERE V IS NOT NULL ORDER BY -V", "一;B;a");
+    q("scalar subquery", "SELECT (SELECT MAX(V) FROM T) + 1", "5");
+    q("correlated subquery", "SELECT K, (SELECT COUNT(*) FROM T b WHERE b.V < a.V) FROM T a WHERE V IS NOT NULL ORDER BY V", "a,0;B,1;一,2");
+    q("subquery with two rows", "SELECT (SELECT K FROM T)", "ERR:512");
+    q("derived table", "SELECT x.k FROM (SELECT K AS k FROM T WHERE V = 2) x", "B");
+    q("union all", "SELECT COUNT(*) FROM (SELECT 'a' AS v UNION ALL SELECT 'A') x", "2");
+    q("union order", "SELECT K FROM T WHERE V = 1 UNION SELECT 'z' ORDER BY 1 DESC", "z;a");
+    q("except", "SELECT K FROM T EXCEPT SELECT 'A' ORDER BY K", "B;c  ;一");
+    q("comma join and qualified names", "SELECT a.K FROM T a, T b WHERE a.V = b.V + 1 ORDER BY a.K", "B");
+    q("ansi join", "SELECT a.K, b.K FROM T a LEFT JOIN T b ON b.V = a.V + 1 ORDER BY a.K", "a,B;B,NULL;c  ,NULL;一,NULL");
+    q("star of one table", "SELECT a.* FROM T a WHERE a.K = 'B'", "B,2,2.00,1E+20,5");
+    q("bracketed and quoted names", "SELECT [K], \"V\" FROM [dbo].[T] WHERE [K] = 'a'", "a,1");
+    q("three-part name", "SELECT COUNT(*) FROM Fix.dbo.T", "4");
+    q("comments", "SELECT /* a /* nested */ comment */ 1 -- to the end\r\n + 1", "2");
+    q("n strings and doubled apostrophes", "SELECT N'it''s'", "it's");
+    q("values with several columns", "SELECT b FROM (VALUES (1, 'x'), (2, 'y')) t(a, b) WHERE a = 2", "y");
+    // errors
+    q("unknown function", "SELECT NOSUCH(1)", "ERR:195");
+    q("condition expected", "SELECT K FROM T WHERE K", "ERR:4145");
+    q("sum of text", "SELECT SUM(K) FROM T", "ERR:8117");
+    q("order by out of range", "SELECT K FROM T ORDER BY 3", "ERR:108");
+    q("union column count", "SELECT 1 UNION SELECT 1, 2", "ERR:205");
+    q("derived table without name", "SELECT * FROM (SELECT 1) x", "ERR:8155");
+    q("bad multi-part", "SELECT z.K FROM T", "ERR:4104");
+    q("order by in derived table", "SELECT * FROM (SELECT K FROM T ORDER BY K) x", "ERR:1033");
+    q("undeclared variable", "SELECT @x", "ERR:137");
+}
+
+void EmbeddedSemantics::cases()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QCOMPARE(run(sql), expected);
+}
+
+void EmbeddedSemantics::columnKinds()
+{
+    Collect c;
+    m_driver->execute(QStringLiteral("SELECT K, V, D, F, LEN(K), K + 'x', V + 1, N, total = V * 2 FROM T ORDER BY K"), 30, c);
+    QCOMPARE(c.names(), (QStringList{QStringLiteral("K"), QStringLiteral("V"), QStringLiteral("D"), QStringLiteral("F"),
+                                     QString(), QString(), QString(), QStringLiteral("N"), QStringLiteral("total")}));
+    using data::FieldKind;
+    const std::vector<FieldKind> kinds = {FieldKind::Text, FieldKind::Numeric, FieldKind::Numeric, FieldKind::Numeric,
+                                          FieldKind::Numeric, FieldKind::Text, FieldKind::Numeric, FieldKind::Text,
+                                          FieldKind::Numeric};
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        QCOMPARE(c.last().columns[i].kind, kinds[i]);
+    // A column without a declared type takes the kind of the first value.
+    Collect n;
+    m_driver->execute(QStringLiteral("SELECT N FROM T WHERE K = 'B'"), 30, n);
+    QCOMPARE(n.last().columns[0].kind, FieldKind::Numeric);
+}
+
+void EmbeddedSemantics::errorLine()
+{
+    Collect c;
+    try {
+        m_driver->execute(lines({QStringLiteral("SELECT 1"), QStringLiteral("SELECT K"), QStringLiteral("FROM T WHERE K = = 1")}), 30, c);
+        QFAIL("no error");
+    } catch (const data::DataError &e) {
+        QCOMPARE(e.number(), 102);
+        QCOMPARE(e.line(), 3);
+    }
+    // A syntax error anywhere stops the whole batch before anything runs.
+    QVERIFY(c.results.empty());
+}
+
+void EmbeddedSemantics::asciiFastPathAgreesWithIcu()
+{
+    // The ASCII shortcut of the collation must order exactly as ICU does,
+    // or sorts that mix ASCII and other text would not be consistent.
+    QRandomGenerator rng(42);
+    auto make = [&]() {
+        std::string s;
+        const int n = int(rng.bounded(6));
+        for (int i = 0; i < n; ++i)
+            s.push_back(char(rng.bounded(32, 127)));
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string a = make(), b = make();
+        const int fast = data::tsql::compareText(a, b);
+        const int icu = data::tsql::compareTextIcu(a, b);
+        if ((fast < 0) != (icu < 0) || (fast == 0) != (icu == 0))
+            QFAIL(qPrintable(QStringLiteral("'%1' vs '%2': %3 and %4").arg(QString::fromStdString(a), QString::fromStdString(b)).arg(fast).arg(icu)));
+    }
+}
+
+QTEST_GUILESS_MAIN(EmbeddedSemantics)
+#include "tst_embedded_semantics.moc"
