@@ -1,0 +1,352 @@
+// The date picker and the bonded item list on the real windows over the demo
+// databases.
+
+#include "app/Startup.h"
+#include "app/UnitGlobal.h"
+#include "bom/UQKVTBOM.h"
+#include "data/ConnectionString.h"
+#include "data/TextUtil.h"
+#include "pickers/UQKVTBOM_MQ.h"
+#include "pickers/Unit1.h"
+#include "search/UQKVTBOM_Q.h"
+#include "support/DemoFixture.h"
+#include "support/RecordingPresenter.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Counts the rows a statement changed.
+struct ChangeCounter : data::ResultSink {
+    qint64 changed = 0;
+    void beginResult(const std::vector<data::ColumnInfo> &) override {}
+    void addRow(const data::CellView *, int) override {}
+    void endResult() override {}
+    void rowsAffected(qint64 count) override { changed += count; }
+};
+
+qint64 run(data::Connection &connection, const QString &statement)
+{
+    ChangeCounter counter;
+    connection.execute(statement, counter);
+    return counter.changed;
+}
+
+void setShortDateFormat(const QString &format)
+{
+    QSettings s(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                    + QStringLiteral("/qkvtbom/qkvtbom.conf"),
+                QSettings::IniFormat);
+    s.setValue(QStringLiteral("Display/ShortDateFormat"), format);
+    s.sync();
+}
+
+} // namespace
+
+class PickersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void pickerStartsOnItsStoredDate();
+    void dateIntoTarget_data();
+    void dateIntoTarget();
+    void monthArrowCounts();
+    void emptyTargetOnlyCloses();
+    void focusedTargetStaysDisplayOnly();
+
+    void itemList();
+    void itemListReloadsOnlyFromTheProgram();
+    void itemListMovesConnectionToA01();
+    void itemListFailure();
+
+private:
+    // Clicks the calendar's day cell of its selected date.
+    void clickSelectedDay();
+
+    std::unique_ptr<testsupport::DemoFixture> m_demo;
+    std::unique_ptr<RecordingPresenter> m_shown;
+    TFQKVTBOM *m_bom = nullptr;
+    TFQKVTDATE *m_picker = nullptr;
+    TFQKVBOM_MQ *m_list = nullptr;
+};
+
+void PickersTest::initTestCase()
+{
+    m_demo = std::make_unique<testsupport::DemoFixture>();
+    QVERIFY2(m_demo->isValid(), qPrintable(m_demo->error()));
+    m_shown = std::make_unique<RecordingPresenter>();
+    createForms();
+    QCOMPARE(m_shown->shown, QList<RecordingPresenter::Shown>());
+    m_bom = FQKVTBOM;
+    m_picker = FQKVTDATE;
+    m_list = FQKVBOM_MQ;
+    QVERIFY(m_bom && m_picker && m_list);
+    m_bom->showForm();
+}
+
+void PickersTest::cleanupTestCase()
+{
+    destroyForms();
+    m_shown.reset();
+}
+
+void PickersTest::init()
+{
+    // The window system's focus follows the program's activation with a
+    // delay; let it catch up so that no earlier focus change lands in a case.
+    m_bom->showForm();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), m_bom->windowHandle());
+    m_shown->clear();
+}
+
+void PickersTest::clickSelectedDay()
+{
+    auto *view = m_picker->MonthCalendar1->findChild<QTableView *>();
+    QVERIFY(view);
+    const QRect cell = view->visualRect(view->currentIndex());
+    QVERIFY(cell.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void PickersTest::pickerStartsOnItsStoredDate()
+{
+    m_bom->SpeedButton11->click();
+    QVERIFY(m_picker->isVisible());
+    QCOMPARE(m_picker->windowTitle(), QStringLiteral("日期快手"));
+    QCOMPARE(m_picker->MonthCalendar1->selectedDate(), QDate(2005, 9, 28));
+    m_picker->closeForm();
+}
+
+void PickersTest::dateIntoTarget_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("生效日期, yyyy/M/d") << "DBEdit10" << "yyyy/M/d" << "2006/3/3";
+    QTest::newRow("生效日期, yyyy/MM/dd") << "DBEdit10" << "yyyy/MM/dd" << "2006/03/03";
+    QTest::newRow("使用日期, yyyy/M/d") << "DBEdit7" << "yyyy/M/d" << "2006/3/3";
+    QTest::newRow("使用日期, yyyy/MM/dd") << "DBEdit7" << "yyyy/MM/dd" << "2006/03/03";
+}
+
+void PickersTest::dateIntoTarget()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    setShortDateFormat(format);
+    const bool seven = target == QLatin1String("DBEdit7");
+    toolkit::DBEdit *box = seven ? m_bom->DBEdit7 : m_bom->DBEdit10;
+    toolkit::DBEdit *other = seven ? m_bom->DBEdit10 : m_bom->DBEdit7;
+    box->setText(QString());
+    other->setText(QStringLiteral("untouched"));
+    const int batches = m_bom->ADOConnection2->batchCount();
+
+    (seven ? m_bom->SpeedButton10 : m_bom->SpeedButton11)->click();
+    QCOMPARE(m_bom->DateTarget, target);
+    QVERIFY(m_picker->isVisible());
+    m_picker->MonthCalendar1->setSelectedDate(QDate(2006, 3, 3));
+    clickSelectedDay();
+
+    QTRY_VERIFY(!m_picker->isVisible());
+    QCOMPARE(box->text(), expected);
+    QCOMPARE(other->text(), QStringLiteral("untouched"));
+    QCOMPARE(m_bom->ADOConnection2->batchCount(), batches);
+    QVERIFY(m_shown->shown.isEmpty());
+
+    // Hidden, not gone: the next showing starts on the date last chosen.
+    m_bom->SpeedButton10->click();
+    QCOMPARE(m_picker->MonthCalendar1->selectedDate(), QDate(2006, 3, 3));
+    m_picker->closeForm();
+}
+
+void PickersTest::monthArrowCounts()
+{
+    setShortDateFormat(QStringLiteral("yyyy/MM/dd"));
+    m_bom->DBEdit10->setText(QString());
+    m_bom->SpeedButton11->click();
+    m_picker->MonthCalendar1->setSelectedDate(QDate(2006, 5, 17));
+    auto *next = m_picker->MonthCalendar1->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth"));
+    QVERIFY(next);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTRY_VERIFY(!m_picker->isVisible());
+    QCOMPARE(m_bom->DBEdit10->text(), QStringLiteral("2006/05/17"));
+}
+
+void PickersTest::emptyTargetOnlyCloses()
+{
+    m_bom->SpeedButton10->click();
+    m_bom->DateTarget.clear();
+    m_bom->DBEdit7->setText(QStringLiteral("a"));
+    m_bom->DBEdit10->setText(QStringLiteral("b"));
+    clickSelectedDay();
+    QTRY_VERIFY(!m_picker->isVisible());
+    QCOMPARE(m_bom->DBEdit7->text(), QStringLiteral("a"));
+    QCOMPARE(m_bom->DBEdit10->text(), QStringLiteral("b"));
+}
+
+void PickersTest::focusedTargetStaysDisplayOnly()
+{
+    // After a search, as the user comes to it: the BOM window's activation no
+    // longer reconnects, so the loaded header stays. A loaded header gives the
+    // box a field it could store into.
+    m_bom->SpeedButton3->click();
+    FQKVTBOM_Q->closeForm();
+    setShortDateFormat(QStringLiteral("yyyy/M/d"));
+    m_bom->SelectedItem = QStringLiteral("HXT-R4415");
+    m_bom->SelectedDate = QStringLiteral("20050401");
+    m_bom->LoadDetail();
+    QCOMPARE(m_bom->ADOQuery3->recordCount(), 3);
+    QCOMPARE(m_bom->DBEdit10->text(), QStringLiteral("20050401"));
+
+    m_bom->DBEdit10->setFocus();
+    QCOMPARE(QApplication::focusWidget(), m_bom->DBEdit10);
+    const int batches = m_bom->ADOConnection2->batchCount();
+    m_bom->SpeedButton11->click();
+    m_picker->MonthCalendar1->setSelectedDate(QDate(2006, 3, 3));
+    clickSelectedDay();
+    QTRY_VERIFY(!m_picker->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), m_bom->DBEdit10);
+    QCOMPARE(m_bom->DBEdit10->text(), QStringLiteral("2006/3/3"));
+
+    // Leaving the box stores nothing, reports nothing and lets the focus go.
+    QTest::keyClick(m_bom->DBEdit10, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != m_bom->DBEdit10);
+    QVERIFY2(m_shown->shown.isEmpty(), qPrintable(m_shown->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(m_bom->ADOQuery3->state(), data::Query::State::Browse);
+    QCOMPARE(m_bom->ADOQuery3->fieldText(QStringLiteral("MF008")), QStringLiteral("20050401"));
+    QCOMPARE(m_bom->ADOConnection2->batchCount(), batches);
+
+    // The next record movement shows the stored value again.
+    m_bom->ADOQuery3->next();
+    QCOMPARE(m_bom->DBEdit10->text(), QStringLiteral("20050401"));
+}
+
+void PickersTest::itemList()
+{
+    m_bom->SpeedButton1->click();
+    QVERIFY(m_list->isVisible());
+    QVERIFY2(m_shown->shown.isEmpty(), qPrintable(m_shown->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(m_list->ADOQuery1->connection(), m_bom->ADOConnection2);
+    QCOMPARE(m_list->ADOQuery1->sql(),
+             QStringList({QStringLiteral(" USE A01 "),
+                          QStringLiteral(" SELECT MC001,MC002,MC003,MC004,MC005,MC006 FROM KVTMC "),
+                          QStringLiteral(" ORDER  BY MC001,MC002 ")}));
+    QCOMPARE(m_list->ADOQuery1->recordCount(), 21);
+    QCOMPARE(m_list->StatusBar1->panelText(1), QStringLiteral("總筆數為﹕21 筆"));
+    QCOMPARE(m_list->DBGrid1->model()->rowCount(), 21);
+
+    const QStringList fields = {QStringLiteral("MC001"), QStringLiteral("MC002"), QStringLiteral("MC003"),
+                                QStringLiteral("MC004"), QStringLiteral("MC005"), QStringLiteral("MC006")};
+    const QStringList titles = {QStringLiteral("保稅品號"), QStringLiteral("品名"), QStringLiteral("規格"),
+                                QStringLiteral("單位"), QStringLiteral("品號型態"), QStringLiteral("保稅品")};
+    QCOMPARE(m_list->DBGrid1->columnCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(m_list->DBGrid1->column(i).fieldName, fields[i]);
+        QCOMPARE(m_list->DBGrid1->column(i).title, titles[i]);
+        QCOMPARE(m_list->DBGrid1->model()->headerData(i, Qt::Horizontal).toString(), titles[i]);
+    }
+    QCOMPARE(m_list->DBGrid1->model()->index(0, 0).data().toString(), QStringLiteral("8800-01"));
+    m_list->closeForm();
+}
+
+void PickersTest::itemListReloadsOnlyFromTheProgram()
+{
+    m_bom->SpeedButton1->click();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), m_list->windowHandle());
+    const int batches = m_bom->ADOConnection2->batchCount();
+
+    // Another application's window in between (here a window that is no form
+    // of the program): coming back to the list loads nothing.
+    QWidget elsewhere;
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), elsewhere.windowHandle());
+    m_list->activateWindow();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), m_list->windowHandle());
+    QCOMPARE(m_bom->ADOConnection2->batchCount(), batches);
+    elsewhere.hide();
+
+    // Back from the BOM window it loads again, and the count follows the table.
+    std::unique_ptr<data::Connection> a01(m_demo->openConnection(QStringLiteral("A01")));
+    QCOMPARE(run(*a01, QStringLiteral("INSERT INTO KVTMC (MC001, MC002, MC003, MC004, MC005, MC006) "
+                                      "VALUES ('Z-1', '測試', '', '', 'P', 'N')")),
+             1);
+    m_bom->activateWindow();
+    QTRY_COMPARE(toolkit::Form::activeForm(), m_bom);
+    m_list->activateWindow();
+    QTRY_COMPARE(toolkit::Form::activeForm(), m_list);
+    QCOMPARE(m_bom->ADOConnection2->batchCount(), batches + 1);
+    QCOMPARE(m_list->StatusBar1->panelText(1), QStringLiteral("總筆數為﹕22 筆"));
+
+    QCOMPARE(run(*a01, QStringLiteral("DELETE FROM KVTMC WHERE MC001 = 'Z-1'")), 1);
+    m_list->closeForm();
+    QVERIFY(m_shown->shown.isEmpty());
+}
+
+void PickersTest::itemListMovesConnectionToA01()
+{
+    // After the first Query command the company picked last stays in force.
+    m_bom->SpeedButton3->click();
+    QVERIFY(FQKVTBOM_Q->isVisible());
+    FQKVTBOM_Q->closeForm();
+    QCOMPARE(UnitGlobal::QueryState, QStringLiteral("1"));
+
+    const int vostra = m_bom->DBLookupComboBox1->findText(QStringLiteral("沃斯特's 國際"));
+    QVERIFY(vostra >= 0);
+    m_bom->DBLookupComboBox1->setCurrentIndex(vostra);
+    m_bom->DBLookupComboBox1Click();
+    QCOMPARE(m_bom->ADOConnection2->currentDatabase(), QStringLiteral("Vostra"));
+
+    m_bom->SpeedButton1->click();
+    QCOMPARE(m_list->ADOQuery1->recordCount(), 21); // A01's items, not Vostra's seven
+    QCOMPARE(m_bom->ADOConnection2->currentDatabase(), QStringLiteral("A01"));
+    m_list->closeForm();
+
+    // A search now lists A01's headers.
+    m_bom->SpeedButton3->click();
+    FQKVTBOM_Q->SpeedButton2->click();
+    FQKVTBOM_Q->PageControl1->setCurrentIndex(0);
+    FQKVTBOM_Q->Edit1->clear();
+    FQKVTBOM_Q->SpeedButton1->click();
+    QCOMPARE(m_bom->ADOQuery4->recordCount(), 12);
+    QVERIFY(m_shown->errors().isEmpty());
+
+    m_bom->ConnectCompany(QStringLiteral("A01"));
+}
+
+void PickersTest::itemListFailure()
+{
+    m_bom->SpeedButton1->click();
+    const QString count = m_list->StatusBar1->panelText(1);
+    QCOMPARE(count, QStringLiteral("總筆數為﹕21 筆"));
+    m_bom->showForm();
+
+    // The company connection closed and unable to open again.
+    data::Connection *company = m_bom->ADOConnection2;
+    const QString saved = company->connectionString();
+    company->close();
+    data::ConnectionSettings missing = UnitGlobal::ConnectionConfig;
+    missing.DbServer = QDir::tempPath() + QStringLiteral("/qkvtbom-no-such-folder/none");
+    company->setConnectionString(data::buildConnectionString(missing, QStringLiteral("A01")));
+
+    m_list->showForm();
+    QCOMPARE(m_shown->errors().size(), 1);
+    QVERIFY(!m_list->ADOQuery1->isActive());
+    QCOMPARE(m_list->StatusBar1->panelText(1), count);
+    QVERIFY(m_list->isVisible());
+
+    company->setConnectionString(saved);
+    m_list->closeForm();
+}
+
+QTEST_MAIN(PickersTest)
+#include "PickersTest.moc"
