@@ -5,6 +5,7 @@
 #include "data/DataError.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -309,6 +310,32 @@ void DBLookupComboBox::keyPressEvent(QKeyEvent *event)
             setCurrentIndex(index);
         }
         event->accept();
+        emit clicked();
+        return;
+    }
+    // Typing finds the first entry that starts with what was typed (within
+    // the keyboard interval; case aside), and each find is a choice, also of
+    // the entry already shown.
+    const QString typed = event->text();
+    if (!alt && !(event->modifiers() & Qt::ControlModifier) && !typed.isEmpty() && typed.front().isPrint() &&
+        !view()->isVisible()) {
+        event->accept();
+        if (!m_searchTimer.isValid() || m_searchTimer.elapsed() > QApplication::keyboardInputInterval())
+            m_search.clear();
+        m_searchTimer.start();
+        int found = findText(m_search + typed, Qt::MatchStartsWith);
+        if (found >= 0) {
+            m_search += typed;
+        } else {
+            found = findText(typed, Qt::MatchStartsWith);
+            m_search = typed;
+        }
+        if (found < 0)
+            return;
+        {
+            const QSignalBlocker block(this);
+            setCurrentIndex(found);
+        }
         emit clicked();
         return;
     }

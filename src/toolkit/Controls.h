@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
@@ -91,6 +92,8 @@ protected:
 private:
     void fillList();
     void showValue();
+    QString m_search;
+    QElapsedTimer m_searchTimer;
     QList<QMetaObject::Connection> m_listLinks;
     QList<QMetaObject::Connection> m_dataLinks;
     QPointer<DataSource> m_listSource;
