@@ -1,5 +1,7 @@
 #include "EmbeddedDriver.h"
 
+#include "CollationIndexes.h"
+
 #include "data/DataError.h"
 #include "tsql/Lexer.h"
 #include "tsql/Parser.h"
@@ -282,6 +284,7 @@ private:
         }
         simple(QStringLiteral("PRAGMA %1.mmap_size = 1073741824").arg(quoteName(schema)).toUtf8());
         simple(QStringLiteral("PRAGMA %1.cache_size = -65536").arg(quoteName(schema)).toUtf8());
+        ensureCollationIndexes(m_db, schema);
         m_attached.emplace(key, schema);
         return schema;
     }

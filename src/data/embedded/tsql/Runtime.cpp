@@ -876,11 +876,18 @@ void fnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 // ---- conversions ---------------------------------------------------------------------
 
+// Halves away from zero. A decimal written as 1.005 is a binary double just
+// below the half, so values within a hair of .5 count as the half.
 double roundHalfAway(double v, int scale)
 {
     const double f = std::pow(10.0, scale);
-    const double r = std::round(v * f) / f;
-    return r;
+    double r = v * f;
+    const double frac = std::fabs(r - std::trunc(r));
+    if (std::fabs(frac - 0.5) < 1e-9)
+        r = std::trunc(r) + (r < 0 ? -1.0 : 1.0);
+    else
+        r = std::round(r);
+    return r / f;
 }
 
 // tsql_text(x, length, pad, scale, unicode): CAST/CONVERT to a text type.
@@ -1619,10 +1626,8 @@ std::string formatDecimal(double value, int scale)
     char buf[400];
     scale = std::clamp(scale, 0, 38);
     // Halves round away from zero, as the server rounds decimals.
-    if (scale <= 15 && std::fabs(value) < 1e15) {
-        const double f = std::pow(10.0, scale);
-        value = std::round(value * f) / f;
-    }
+    if (scale <= 15 && std::fabs(value) < 1e15)
+        value = roundHalfAway(value, scale);
     std::snprintf(buf, sizeof buf, "%.*f", scale, value);
     std::string s = buf;
     if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)

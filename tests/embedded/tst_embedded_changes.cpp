@@ -1,0 +1,263 @@
+// Building and changing data in the dialect: typed columns, the server's
+// storage rules, row counts, transactions, the statement time limit.
+#include "EngineFixture.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace enginetest;
+
+class EmbeddedChanges : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void storageRules_data();
+    void storageRules();
+    void rowCounts();
+    void postingPattern();
+    void rollbackUndoes();
+    void nestedTransactionsAndErrors();
+    void ddl();
+    void tablesStayPlain();
+    void variablesAndRaiserror();
+    void timeLimit();
+
+private:
+    QString one(const QString &sql);
+    std::unique_ptr<Folder> m_folder;
+    std::unique_ptr<data::Driver> m_d;
+};
+
+void EmbeddedChanges::init()
+{
+    m_folder = std::make_unique<Folder>();
+    m_d = m_folder->open(QStringLiteral("A01"));
+    Collect c;
+    m_d->execute(QStringLiteral("CREATE TABLE T2 (A char(5) NOT NULL PRIMARY KEY, B varchar(3) NULL, C int, "
+                                "D decimal(6,2), E datetime, F nvarchar(2), G date)"),
+                 30, c);
+}
+
+void EmbeddedChanges::cleanup()
+{
+    m_d.reset();
+    m_folder.reset();
+}
+
+QString EmbeddedChanges::one(const QString &sql)
+{
+    Collect c;
+    try {
+        m_d->execute(sql, 30, c);
+    } catch (const data::DataError &e) {
+        return QStringLiteral("ERR:%1").arg(e.number());
+    }
+    if (c.results.empty())
+        return QStringLiteral("COUNT:%1").arg(c.counts.empty() ? -2 : c.counts.back());
+    QStringList rows;
+    for (const Row &r : c.last().rows) {
+        QStringList cells;
+        for (const Cell &cell : r)
+            cells << (cell ? QString::fromStdString(*cell) : QStringLiteral("NULL"));
+        rows << cells.join(QLatin1Char(','));
+    }
+    return rows.join(QLatin1Char(';'));
+}
+
+void EmbeddedChanges::storageRules_data()
+{
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("char pads") << QStringLiteral("INSERT INTO T2 (A) VALUES ('ab')")
+                               << QStringLiteral("SELECT '[' + A + ']', DATALENGTH(A) FROM T2") << QStringLiteral("[ab   ],5");
+    QTest::newRow("varchar too long") << QStringLiteral("INSERT INTO T2 (A, B) VALUES ('k', 'abcd')") << QString()
+                                      << QStringLiteral("ERR:8152");
+    QTest::newRow("extra blanks are cut") << QStringLiteral("INSERT INTO T2 (A, B) VALUES ('k     ', 'abc   ')")
+                                          << QStringLiteral("SELECT '[' + B + ']' FROM T2") << QStringLiteral("[abc]");
+    QTest::newRow("varchar counts code-page bytes") << QStringLiteral("INSERT INTO T2 (A, B) VALUES ('k', '主件')")
+                                                    << QString() << QStringLiteral("ERR:8152");
+    QTest::newRow("nvarchar counts characters") << QStringLiteral("INSERT INTO T2 (A, F) VALUES ('k', N'主件')")
+                                                << QStringLiteral("SELECT F FROM T2") << QStringLiteral("主件");
+    QTest::newRow("int from text") << QStringLiteral("INSERT INTO T2 (A, C) VALUES ('k', ' 42 ')")
+                                   << QStringLiteral("SELECT C + 1 FROM T2") << QStringLiteral("43");
+    QTest::newRow("int from bad text") << QStringLiteral("INSERT INTO T2 (A, C) VALUES ('k', 'x')") << QString()
+                                       << QStringLiteral("ERR:245");
+    QTest::newRow("decimal rounds") << QStringLiteral("INSERT INTO T2 (A, D) VALUES ('k', 1.005), ('l', 7)")
+                                    << QStringLiteral("SELECT D FROM T2 ORDER BY A") << QStringLiteral("1.01;7.00");
+    QTest::newRow("decimal overflows") << QStringLiteral("INSERT INTO T2 (A, D) VALUES ('k', 123456)") << QString()
+                                       << QStringLiteral("ERR:8115");
+    QTest::newRow("datetime") << QStringLiteral("INSERT INTO T2 (A, E, G) VALUES ('k', '20240105', '2024/1/5')")
+                              << QStringLiteral("SELECT E, G, CONVERT(varchar(10), E, 111) FROM T2")
+                              << QStringLiteral("2024-01-05 00:00:00.000,2024-01-05,2024/01/05");
+    QTest::newRow("null into not null") << QStringLiteral("INSERT INTO T2 (A) VALUES (NULL)") << QString()
+                                        << QStringLiteral("ERR:515");
+    QTest::newRow("duplicate key") << QStringLiteral("INSERT INTO T2 (A) VALUES ('k'), ('k')") << QString()
+                                   << QStringLiteral("ERR:2627");
+    QTest::newRow("more values than columns") << QStringLiteral("INSERT INTO T2 (A) VALUES ('k', 1)") << QString()
+                                              << QStringLiteral("ERR:110");
+    QTest::newRow("fewer values than columns") << QStringLiteral("INSERT INTO T2 (A, B) VALUES ('k')") << QString()
+                                               << QStringLiteral("ERR:109");
+    QTest::newRow("unknown column") << QStringLiteral("INSERT INTO T2 (Z) VALUES ('k')") << QString()
+                                    << QStringLiteral("ERR:207");
+    QTest::newRow("insert select") << QStringLiteral("INSERT INTO T2 (A, B) SELECT MC001, MC004 FROM KVTMC WHERE MC001 LIKE 'C%'")
+                                   << QStringLiteral("SELECT A, B FROM T2 ORDER BY A") << QStringLiteral("C-1  ,PCS;C-2  ,KG");
+}
+
+void EmbeddedChanges::storageRules()
+{
+    QFETCH(QString, insert);
+    QFETCH(QString, select);
+    QFETCH(QString, expected);
+    const QString r = one(insert);
+    if (expected.startsWith(QLatin1String("ERR:"))) {
+        QCOMPARE(r, expected);
+        QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM T2")), QStringLiteral("0"));
+        return;
+    }
+    QVERIFY2(r.startsWith(QLatin1String("COUNT:")), qPrintable(r));
+    QCOMPARE(one(select), expected);
+}
+
+void EmbeddedChanges::rowCounts()
+{
+    Collect c;
+    m_d->execute(lines({QStringLiteral("INSERT INTO T2 (A, C) VALUES ('a', 1), ('b', 2), ('c', 3)"),
+                        QStringLiteral("UPDATE T2 SET C = C + 10 WHERE C >= 2"),
+                        QStringLiteral("DELETE FROM T2 WHERE A = 'A'"),
+                        QStringLiteral("SELECT @@ROWCOUNT AS n"),
+                        QStringLiteral("SET NOCOUNT ON"),
+                        QStringLiteral("UPDATE T2 SET C = 0")}),
+                 30, c);
+    QCOMPARE(c.counts, (std::vector<qint64>{3, 2, 1, -1}));
+    QCOMPARE(c.column(0), QStringList{QStringLiteral("1")});
+    QCOMPARE(one(QStringLiteral("SELECT C FROM T2 ORDER BY A")), QStringLiteral("0;0"));
+}
+
+void EmbeddedChanges::postingPattern()
+{
+    one(QStringLiteral("INSERT INTO T2 (A, B) VALUES ('a', 'x')"));
+    // Optimistic update of one row: commit only when exactly one row changed.
+    const QString post = lines({QStringLiteral("BEGIN TRANSACTION"),
+                                QStringLiteral("UPDATE T2 SET B = 'y' WHERE A = 'a' AND B = '%1'"),
+                                QStringLiteral("IF @@ROWCOUNT <> 1 BEGIN ROLLBACK TRANSACTION; RAISERROR('Row changed by another user', 16, 1) END"),
+                                QStringLiteral("ELSE COMMIT TRANSACTION")});
+    Collect c;
+    m_d->execute(post.arg(QStringLiteral("x")), 30, c);
+    QCOMPARE(c.counts, (std::vector<qint64>{-1, 1, -1}));
+    QCOMPARE(one(QStringLiteral("SELECT B FROM T2")), QStringLiteral("y"));
+    try {
+        Collect again;
+        m_d->execute(post.arg(QStringLiteral("x")), 30, again);
+        QFAIL("a stale update went through");
+    } catch (const data::DataError &e) {
+        QCOMPARE(e.number(), 50000);
+        QCOMPARE(e.message(), QStringLiteral("Row changed by another user"));
+    }
+    QCOMPARE(one(QStringLiteral("SELECT @@TRANCOUNT")), QStringLiteral("0"));
+    QCOMPARE(one(QStringLiteral("SELECT B FROM T2")), QStringLiteral("y"));
+}
+
+void EmbeddedChanges::rollbackUndoes()
+{
+    one(QStringLiteral("INSERT INTO T2 (A) VALUES ('a')"));
+    QCOMPARE(one(lines({QStringLiteral("BEGIN TRAN"), QStringLiteral("DELETE FROM T2"), QStringLiteral("ROLLBACK")})),
+             QStringLiteral("COUNT:-1"));
+    QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM T2")), QStringLiteral("1"));
+    // Another connection sees committed changes only.
+    auto other = m_folder->open(QStringLiteral("A01"));
+    one(QStringLiteral("BEGIN TRANSACTION; INSERT INTO T2 (A) VALUES ('b')"));
+    Collect c;
+    other->execute(QStringLiteral("SELECT COUNT(*) FROM T2"), 30, c);
+    QCOMPARE(c.column(0), QStringList{QStringLiteral("1")});
+    one(QStringLiteral("COMMIT"));
+    Collect d;
+    other->execute(QStringLiteral("SELECT COUNT(*) FROM T2"), 30, d);
+    QCOMPARE(d.column(0), QStringList{QStringLiteral("2")});
+}
+
+void EmbeddedChanges::nestedTransactionsAndErrors()
+{
+    QCOMPARE(one(QStringLiteral("COMMIT")), QStringLiteral("ERR:3902"));
+    QCOMPARE(one(QStringLiteral("ROLLBACK")), QStringLiteral("ERR:3903"));
+    QCOMPARE(one(QStringLiteral("BEGIN TRAN; BEGIN TRAN; SELECT @@TRANCOUNT")), QStringLiteral("2"));
+    QCOMPARE(one(QStringLiteral("COMMIT; SELECT @@TRANCOUNT")), QStringLiteral("1"));
+    QCOMPARE(one(QStringLiteral("ROLLBACK; SELECT @@TRANCOUNT")), QStringLiteral("0"));
+    // A failing statement inside a transaction leaves it open, as on the server.
+    QCOMPARE(one(QStringLiteral("BEGIN TRAN; INSERT INTO T2 (A, C) VALUES ('a', 'x')")), QStringLiteral("ERR:245"));
+    QCOMPARE(one(QStringLiteral("SELECT @@TRANCOUNT")), QStringLiteral("1"));
+    QCOMPARE(one(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK")), QStringLiteral("COUNT:-1"));
+    QCOMPARE(one(QStringLiteral("SELECT @@TRANCOUNT")), QStringLiteral("0"));
+}
+
+void EmbeddedChanges::ddl()
+{
+    QCOMPARE(one(QStringLiteral("CREATE TABLE T2 (X int)")), QStringLiteral("ERR:2714"));
+    QCOMPARE(one(QStringLiteral("CREATE TABLE T3 (X widget)")), QStringLiteral("ERR:2715"));
+    QCOMPARE(one(QStringLiteral("DROP TABLE T9")), QStringLiteral("ERR:3701"));
+    QCOMPARE(one(QStringLiteral("DROP TABLE IF EXISTS T9")), QStringLiteral("COUNT:-1"));
+    QCOMPARE(one(QStringLiteral("CREATE INDEX IX_T2_B ON T2 (B, C)")), QStringLiteral("COUNT:-1"));
+    QCOMPARE(one(QStringLiteral("CREATE INDEX IX_T2_Z ON T2 (Z)")), QStringLiteral("ERR:1911"));
+    QCOMPARE(one(QStringLiteral("CREATE TABLE [dbo].[T 3] ([a b] nvarchar(max), PRIMARY KEY ([a b]))")), QStringLiteral("COUNT:-1"));
+    QCOMPARE(one(QStringLiteral("INSERT [T 3] VALUES (N'x'); SELECT [a b] FROM dbo.[T 3]")), QStringLiteral("x"));
+    QCOMPARE(one(QStringLiteral("DROP TABLE T2; SELECT * FROM T2")), QStringLiteral("ERR:208"));
+    // Other databases by three-part names.
+    QCOMPARE(one(QStringLiteral("CREATE TABLE Vostra.dbo.N1 (X int); INSERT INTO Vostra.dbo.N1 VALUES (5); "
+                                "SELECT X FROM Vostra..N1")),
+             QStringLiteral("5"));
+    QCOMPARE(m_d->currentDatabase(), QStringLiteral("A01"));
+}
+
+void EmbeddedChanges::tablesStayPlain()
+{
+    one(QStringLiteral("CREATE INDEX IX_T2_B ON T2 (B)"));
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2((m_folder->path() + QStringLiteral("/A01.sqlite")).toUtf8().constData(), &db,
+                             SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT group_concat(sql, ' ') FROM sqlite_master", -1, &st, nullptr);
+    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+    const QString schema = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    QVERIFY2(!schema.contains(QLatin1String("TSQL"), Qt::CaseInsensitive), qPrintable(schema));
+    // A plain SQLite client can write the table the engine made.
+    QCOMPARE(sqlite3_exec(db, "INSERT INTO T2 (A, B) VALUES ('z', 'q')", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    QCOMPARE(one(QStringLiteral("SELECT B FROM T2 WHERE A = 'Z'")), QStringLiteral("q"));
+}
+
+void EmbeddedChanges::variablesAndRaiserror()
+{
+    QCOMPARE(one(QStringLiteral("DECLARE @n int = 5; SET @n = @n * 2; SELECT @n + 1")), QStringLiteral("11"));
+    QCOMPARE(one(QStringLiteral("DECLARE @s varchar(10); SELECT ISNULL(@s, 'none')")), QStringLiteral("none"));
+    QCOMPARE(one(QStringLiteral("SET @undeclared = 1")), QStringLiteral("ERR:137"));
+    QCOMPARE(one(QStringLiteral("THROW 50001, 'stop', 1")), QStringLiteral("ERR:50001"));
+    QCOMPARE(one(QStringLiteral("RAISERROR('just a note', 10, 1); SELECT 1")), QStringLiteral("1"));
+    QCOMPARE(one(QStringLiteral("IF EXISTS (SELECT 1 FROM KVTMF WHERE MF001 = 'hxt-r4415') SELECT 'yes' ELSE SELECT 'no'")),
+             QStringLiteral("yes"));
+}
+
+void EmbeddedChanges::timeLimit()
+{
+    one(QStringLiteral("CREATE TABLE Big (N int)"));
+    QStringList values;
+    for (int i = 0; i < 1000; ++i)
+        values << QStringLiteral("(%1)").arg(i);
+    one(QStringLiteral("INSERT INTO Big VALUES ") + values.join(QLatin1Char(',')));
+    QElapsedTimer t;
+    t.start();
+    Collect c;
+    try {
+        m_d->execute(QStringLiteral("SELECT COUNT(*) FROM Big a, Big b, Big c WHERE a.N + b.N + c.N = -1"), 1, c);
+        QFAIL("no time-out");
+    } catch (const data::DataError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Query timeout expired"));
+    }
+    QVERIFY(t.elapsed() < 5000);
+    QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM Big")), QStringLiteral("1000"));
+}
+
+QTEST_GUILESS_MAIN(EmbeddedChanges)
+#include "tst_embedded_changes.moc"
