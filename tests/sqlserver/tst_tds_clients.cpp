@@ -56,25 +56,29 @@ private slots:
 
     void tsql_data()
     {
+        QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QStringList>("out");
         QTest::addColumn<QString>("err");
-        QTest::newRow("types, nulls, non-Latin text")
-            << QStringLiteral("A01") << QStringLiteral("sample\ngo\n")
-            << QStringList{QStringLiteral("id\tname\tqty\t"), QStringLiteral("1\tab\t1.50\tNULL"),
-                           QStringLiteral("2\t\t-0.25\tBügel 保稅品 😀"),
-                           QStringLiteral("9007199254740993\tNULL\tNULL\t")}
-            << QString();
+        const QStringList sample{QStringLiteral("id\tname\tqty\t"), QStringLiteral("1\tab\t1.50\tNULL"),
+                                 QStringLiteral("2\t\t-0.25\tBügel 保稅品 😀"),
+                                 QStringLiteral("9007199254740993\tNULL\tNULL\t")};
+        // Row counts, line numbers and user types are narrower before 7.2.
+        for (const char *version : {"7.4", "7.2", "7.1"})
+            QTest::newRow(qPrintable(QStringLiteral("types, nulls, non-Latin text, TDS %1").arg(QLatin1String(version))))
+                << QString::fromLatin1(version) << QStringLiteral("A01") << QStringLiteral("sample\ngo\nrows 2000\ngo\n")
+                << sample + QStringList{QStringLiteral("n\tlabel")} << QString();
         QTest::newRow("use then select, then an error")
-            << QStringLiteral("RNQSYS") << QStringLiteral("use Vostra; rows 2\ngo\nboom\ngo\n")
+            << QStringLiteral("7.4") << QStringLiteral("RNQSYS") << QStringLiteral("use Vostra; rows 2\ngo\nboom\ngo\n")
             << QStringList{QStringLiteral("n\tlabel"), QStringLiteral("1\trow 1 品號"), QStringLiteral("2\trow 2 品號")}
             << QStringLiteral("Msg 208 (severity 16, state 1) from TESTSERVER Line 1:\n\t\"Invalid object name 'boom'.\"\n");
-        QTest::newRow("missing database") << QStringLiteral("B02") << QStringLiteral("sample\ngo\n") << QStringList{}
+        QTest::newRow("missing database") << QStringLiteral("7.4") << QStringLiteral("B02") << QStringLiteral("sample\ngo\n") << QStringList{}
                                           << QStringLiteral("Msg 4060");
     }
     void tsql()
     {
+        QFETCH(QString, version);
         QFETCH(QString, database);
         QFETCH(QString, input);
         QFETCH(QStringList, out);
@@ -82,6 +86,9 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("tsql")).isEmpty())
             QSKIP("tsql (freetds-bin) is not installed");
         QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TDSVER"), version);
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral("tsql"), {QStringLiteral("-H"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                                          QString::number(m_fast->port()), QStringLiteral("-U"), kLogin,
                                          QStringLiteral("-P"), kPassword, QStringLiteral("-D"), database,
@@ -90,7 +97,14 @@ private slots:
         p.write((input + QStringLiteral("exit\n")).toUtf8());
         p.closeWriteChannel();
         QVERIFY(p.waitForFinished(20000));
-        QCOMPARE(lines(p.readAllStandardOutput()), out);
+        QStringList got = lines(p.readAllStandardOutput());
+        // Of a long result only its first and last rows are compared.
+        if (input.contains(QLatin1String("rows 2000"))) {
+            QCOMPARE(got.size(), out.size() + 2000);
+            QCOMPARE(got.last(), QStringLiteral("2000\trow 2000 品號"));
+            got = got.mid(0, out.size());
+        }
+        QCOMPARE(got, out);
         const QString stderrText = QString::fromUtf8(p.readAllStandardError());
         if (err.isEmpty())
             QCOMPARE(stderrText, QString());
