@@ -51,6 +51,13 @@ public:
         activate(form);
     }
 
+    Form *mainForm() const { return m_main; }
+    void formMade(Form *form)
+    {
+        if (!m_main)
+            m_main = form;
+    }
+
     void formHidden(Form *form)
     {
         m_order.removeAll(form);
@@ -58,6 +65,8 @@ public:
         if (form != m_last)
             return;
         m_last = nullptr;
+        if (form == m_main)
+            return;
         for (qsizetype i = m_order.size() - 1; i >= 0; --i) {
             Form *previous = m_order[i];
             if (previous && previous->isVisible() && !previous->isMinimized()) {
@@ -112,13 +121,14 @@ private:
     }
 
     QPointer<Form> m_last;
+    QPointer<Form> m_main;
     QList<QPointer<Form>> m_order;   // activation order, latest last
     QList<QPointer<Form>> m_pending; // activated by code, focus event not yet seen
 };
 
 Form::Form(QWidget *parent) : QWidget(parent)
 {
-    ActivationTracker::instance();
+    ActivationTracker::instance().formMade(this);
 }
 
 Form::~Form() = default;
@@ -154,6 +164,8 @@ void Form::centreOnScreen()
 }
 
 Form *Form::activeForm() { return ActivationTracker::instance().last(); }
+
+Form *Form::mainForm() { return ActivationTracker::instance().mainForm(); }
 
 void Form::closeEvent(QCloseEvent *event)
 {

@@ -27,6 +27,9 @@ public:
 
     // The form the program regards as active (the last one activated).
     static Form *activeForm();
+    // The program's main form: the first form made (while it lives). Its
+    // closing ends the program, so it hands the activation to no other form.
+    static Form *mainForm();
 
 signals:
     void activated(); // FormActivate

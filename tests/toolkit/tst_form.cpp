@@ -125,6 +125,15 @@ void TestForm::closingHandsActivationBack()
     picker.closeForm();
     QCOMPARE(picker.closings, 3);
     QCOMPARE(main.activations, before);
+
+    // The main form (made first) ends the program: closing it activates no other form.
+    QCOMPARE(toolkit::Form::mainForm(), &main);
+    picker.showForm();
+    main.showForm();
+    const int pickerBefore = picker.activations;
+    main.closeForm();
+    QCOMPARE(main.closings, 1);
+    QCOMPARE(picker.activations, pickerBefore);
 }
 
 void TestForm::activationErrorsAreReported()

@@ -258,6 +258,19 @@ void TestGrid::paintHandlerContext()
     QCOMPARE(focused, 1);
     const QImage shot = w.grid->viewport()->grab().toImage();
     QCOMPARE(shot.pixelColor(w.cellCentre(1, 0)), mark);
+    // The row indicator marks the current row only.
+    const QImage indicator = w.grid->verticalHeader()->viewport()->grab().toImage();
+    const auto blackIn = [&](int row) {
+        int n = 0;
+        const int top = w.grid->rowViewportPosition(row), height = w.grid->rowHeight(row);
+        for (int y = top; y < top + height; ++y)
+            for (int x = 0; x < indicator.width(); ++x)
+                n += indicator.pixelColor(x, y) == QColor(Qt::black);
+        return n;
+    };
+    QCOMPARE(blackIn(0), 0);
+    QVERIFY(blackIn(1) > 4);
+    QCOMPARE(blackIn(2), 0);
 
     // Focus elsewhere: no cell is focused.
     w.other->setFocus();
