@@ -11,6 +11,8 @@
 #include "support/RecordingPresenter.h"
 #include "toolkit/Guard.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -64,6 +66,7 @@ private slots:
     void insertRefused_data();
     void insertRefused();
     void pendingEditPostedBeforeCompanySwitch();
+    void openCellEditorPostedBeforeCompanySwitch();
     void pendingEditAtExit();
 
 private:
@@ -84,6 +87,7 @@ void BomEditingTest::initTestCase()
     createForms();
     QVERIFY(w());
     w()->showForm();
+    QVERIFY(QTest::qWaitForWindowActive(w()));
     m_other.reset(m_demo->openConnection(QStringLiteral("A01")));
 }
 
@@ -264,6 +268,25 @@ void BomEditingTest::pendingEditPostedBeforeCompanySwitch()
     QCOMPARE(w()->ADOConnection2->currentDatabase(), QStringLiteral("Vostra"));
     QCOMPARE(stored(QStringLiteral("SELECT MG008 FROM KVTMG WHERE MG001='A-200' AND MG002='M-1003'")),
              QStringLiteral("換公司前存檔"));
+    w()->ConnectCompany(QStringLiteral("A01"));
+}
+
+void BomEditingTest::openCellEditorPostedBeforeCompanySwitch()
+{
+    load(QStringLiteral("P-200"), QStringLiteral("20051015"));
+    toolkit::DBGrid *grid = w()->DBGrid1;
+    const QModelIndex cell = grid->model()->index(rowOf("M-1005"), 8); // 備註
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("還在編輯"));
+    // Typed, not yet committed to the row, when the company changes.
+    w()->ConnectCompany(QStringLiteral("Vostra"));
+    QCOMPARE(m_messages.shown.size(), 0);
+    QCOMPARE(stored(QStringLiteral("SELECT MG008 FROM KVTMG WHERE MG001='P-200' AND MG002='M-1005'")),
+             QStringLiteral("還在編輯"));
     w()->ConnectCompany(QStringLiteral("A01"));
 }
 
