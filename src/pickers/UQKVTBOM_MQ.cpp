@@ -8,7 +8,6 @@
 #include "toolkit/Guard.h"
 #include "toolkit/Style.h"
 
-#include <QHeaderView>
 #include <QVBoxLayout>
 
 TFQKVBOM_MQ *FQKVBOM_MQ = nullptr;
@@ -29,20 +28,20 @@ TFQKVBOM_MQ::TFQKVBOM_MQ(QWidget *parent) : toolkit::Form(parent)
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
     Panel1->setFixedHeight(41);
     layout->addWidget(Panel1);
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel2->setFrameStyle(QFrame::Box | QFrame::Plain);
     auto *inner = new QVBoxLayout(Panel2);
     inner->setContentsMargins(1, 1, 1, 1);
     DBGrid1 = new toolkit::DBGrid(Panel2);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setReadOnly(true);
     DBGrid1->setFont(toolkit::windowFont(QStringLiteral("MS Sans Serif"), -16));
-    DBGrid1->horizontalHeader()->setFont(toolkit::windowFont(QStringLiteral("MS Sans Serif"), -11));
+    DBGrid1->setTitleFont(toolkit::windowFont(QStringLiteral("MS Sans Serif"), -11));
     inner->addWidget(DBGrid1);
     layout->addWidget(Panel2, 1);
 

@@ -7,6 +7,7 @@
 #include <QChildEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TFQKVTDATE *FQKVTDATE = nullptr;
@@ -29,6 +30,12 @@ TFQKVTDATE::TFQKVTDATE(QWidget *parent) : toolkit::Form(parent)
     // The date stored with the window; it is not moved to today, and as the
     // picker is only hidden between uses, it keeps the date last chosen.
     MonthCalendar1->setSelectedDate(QDate(2005, 9, 28));
+    // The month name is a part of the calendar like any other: a click on it
+    // writes the date and closes, so it opens no month menu.
+    if (auto *month = MonthCalendar1->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"))) {
+        month->setMenu(nullptr);
+        month->setPopupMode(QToolButton::DelayedPopup);
+    }
     layout->addWidget(MonthCalendar1, 1);
 
     StatusBar1 = new toolkit::StatusBar(this);

@@ -16,6 +16,7 @@
 #include "toolkit/Style.h"
 
 #include <QAbstractItemView>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 TFQKVTBOM_Q *FQKVTBOM_Q = nullptr;
@@ -39,14 +40,24 @@ void setTextColour(QWidget *w, const QColor &colour)
     w->setPalette(p);
 }
 
+// The drop-down lists of the dialog's combo boxes show items 20 high.
+class ItemHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), ComboItemHeight};
+    }
+};
+
+void setItemHeight(QComboBox *box) { box->setItemDelegate(new ItemHeightDelegate(box)); }
+
 // Fills a combo box's list, keeping the text typed into its edit part.
 void fillItems(QComboBox *box, const QStringList &items)
 {
     const QString typed = box->currentText();
     box->clear();
     box->addItems(items);
-    for (int i = 0; i < box->count(); ++i)
-        box->setItemData(i, QSize(0, ComboItemHeight), Qt::SizeHintRole);
     box->setEditText(typed);
 }
 
@@ -59,6 +70,7 @@ QComboBox *operatorBox(QWidget *parent, const QString &initialText)
     box->setCompleter(nullptr);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setFont(boxFont());
+    setItemHeight(box);
     fillItems(box, search::simpleOperators());
     box->setEditText(initialText);
     return box;
@@ -213,6 +225,7 @@ void TFQKVTBOM_Q::buildAdvancedPage()
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
     DBLookupComboBox1->setGeometry(0, 8, 191, 26);
     DBLookupComboBox1->setFont(font);
+    setItemHeight(DBLookupComboBox1);
     setTextColour(DBLookupComboBox1, hotLight());
     DBLookupComboBox1->setListSource(DataSource1);
     DBLookupComboBox1->setListField(QStringLiteral("ITEM"));
@@ -225,6 +238,7 @@ void TFQKVTBOM_Q::buildAdvancedPage()
     ComboBox2->setInsertPolicy(QComboBox::NoInsert);
     ComboBox2->setGeometry(192, 8, 64, 26);
     ComboBox2->setFont(font);
+    setItemHeight(ComboBox2);
     setTextColour(ComboBox2, hotLight());
     fillItems(ComboBox2, search::advancedOperators());
     ComboBox2->setEditText(QString());
@@ -288,10 +302,11 @@ void TFQKVTBOM_Q::connectHandlers()
     connect(SpeedButton4, &QToolButton::clicked, this, guarded([this] { SpeedButton4Click(); }));
     connect(DBLookupComboBox1, &toolkit::DBLookupComboBox::clicked, this,
             guarded([this] { DBLookupComboBox1Click(); }));
-    // Enter in the three value boxes of the simple page searches (Edit1KeyPress,
-    // Edit3KeyPress, Edit4KeyPress); in Edit2 and in the memo it does not.
-    for (QLineEdit *e : {Edit1, Edit3, Edit4})
-        connect(e, &QLineEdit::returnPressed, this, guarded([this] { SpeedButton1Click(); }));
+    // Enter in the three value boxes of the simple page searches; in Edit2
+    // and in the memo it does not.
+    connect(Edit1, &QLineEdit::returnPressed, this, guarded([this] { Edit1KeyPress(u'\r'); }));
+    connect(Edit3, &QLineEdit::returnPressed, this, guarded([this] { Edit3KeyPress(u'\r'); }));
+    connect(Edit4, &QLineEdit::returnPressed, this, guarded([this] { Edit4KeyPress(u'\r'); }));
 }
 
 void TFQKVTBOM_Q::FormActivate()
@@ -380,6 +395,16 @@ void TFQKVTBOM_Q::SpeedButton1Click()
 
     closeForm();
 }
+
+void TFQKVTBOM_Q::Edit1KeyPress(QChar key)
+{
+    if (key == u'\r')
+        SpeedButton1Click();
+}
+
+void TFQKVTBOM_Q::Edit3KeyPress(QChar key) { Edit1KeyPress(key); }
+
+void TFQKVTBOM_Q::Edit4KeyPress(QChar key) { Edit1KeyPress(key); }
 
 void TFQKVTBOM_Q::SpeedButton2Click()
 {

@@ -71,6 +71,10 @@ public:
     void FormActivate();
     void FormClose();
     void SpeedButton1Click();
+    // A character typed into a value box of the simple page: Enter searches.
+    void Edit1KeyPress(QChar key);
+    void Edit3KeyPress(QChar key);
+    void Edit4KeyPress(QChar key);
     void SpeedButton2Click();
     void SpeedButton3Click();
     void SpeedButton4Click();

@@ -58,7 +58,8 @@ private slots:
     void pickerStartsOnItsStoredDate();
     void dateIntoTarget_data();
     void dateIntoTarget();
-    void monthArrowCounts();
+    void everyPartCounts_data();
+    void everyPartCounts();
     void emptyTargetOnlyCloses();
     void focusedTargetStaysDisplayOnly();
 
@@ -167,17 +168,37 @@ void PickersTest::dateIntoTarget()
     m_picker->closeForm();
 }
 
-void PickersTest::monthArrowCounts()
+void PickersTest::everyPartCounts_data()
 {
+    QTest::addColumn<QString>("part");
+    QTest::newRow("previous month arrow") << "qt_calendar_prevmonth";
+    QTest::newRow("next month arrow") << "qt_calendar_nextmonth";
+    QTest::newRow("month name") << "qt_calendar_monthbutton";
+    QTest::newRow("year") << "qt_calendar_yearbutton";
+    QTest::newRow("day names") << "";
+}
+
+void PickersTest::everyPartCounts()
+{
+    QFETCH(QString, part);
     setShortDateFormat(QStringLiteral("yyyy/MM/dd"));
     m_bom->DBEdit10->setText(QString());
     m_bom->SpeedButton11->click();
     m_picker->MonthCalendar1->setSelectedDate(QDate(2006, 5, 17));
-    auto *next = m_picker->MonthCalendar1->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth"));
-    QVERIFY(next);
-    QTest::mouseClick(next, Qt::LeftButton);
+    if (part.isEmpty()) {
+        auto *view = m_picker->MonthCalendar1->findChild<QTableView *>();
+        QVERIFY(view);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 2)).center());
+    } else {
+        auto *button = m_picker->MonthCalendar1->findChild<QToolButton *>(part);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // The date selected at that moment, whatever page the calendar turned to.
     QTRY_VERIFY(!m_picker->isVisible());
     QCOMPARE(m_bom->DBEdit10->text(), QStringLiteral("2006/05/17"));
+    QVERIFY(m_shown->shown.isEmpty());
 }
 
 void PickersTest::emptyTargetOnlyCloses()
