@@ -147,6 +147,7 @@ private slots:
         data::Connection connection;
         connection.setConnectionString(connectionString(slow.dataSource(), QStringLiteral("RNQSYS")));
         connection.setCommandTimeout(1);
+        connection.open();
         data::Query q;
         q.setConnection(&connection);
         QElapsedTimer t;

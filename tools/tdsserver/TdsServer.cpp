@@ -581,14 +581,14 @@ private:
                 runBatch(QString::fromStdU16String(text));
                 continue;
             }
-            if (type == kRpc) {
-                tokMessage(true, 2812, 62, 16,
-                           QStringLiteral("Remote procedure calls are not supported by this server."), 1);
-                tokDone(kDoneError, 0);
-                endMessage();
-                continue;
-            }
-            return; // bulk load, transaction manager requests and unknown packets end the session
+            // Remote procedure calls, bulk loads and transaction manager
+            // requests are refused; the session goes on.
+            tokMessage(true, 50000, 1, 16,
+                       type == kRpc ? QStringLiteral("Remote procedure calls are not supported by this server.")
+                                    : QStringLiteral("Requests of type %1 are not supported by this server.").arg(type),
+                       1);
+            tokDone(kDoneError, 0);
+            endMessage();
         }
     }
 

@@ -162,6 +162,13 @@ struct LoginDeleter {
     void operator()(LOGINREC *l) const { dbloginfree(l); }
 };
 
+class DiscardSink : public ResultSink {
+public:
+    void beginResult(const std::vector<ColumnInfo> &) override {}
+    void addRow(const CellView *, int) override {}
+    void endResult() override {}
+};
+
 class SqlServerDriver final : public Driver {
 public:
     ~SqlServerDriver() override { close(); }
@@ -210,6 +217,15 @@ public:
         }
         dbsetuserdata(proc, reinterpret_cast<BYTE *>(&m_state));
         m_proc = proc;
+        // Long text values come whole, as with the OLE DB provider; a
+        // db-lib session would otherwise get the server's default limit.
+        try {
+            DiscardSink none;
+            execute(QStringLiteral("SET TEXTSIZE 2147483647"), params.loginTimeoutSeconds, none);
+        } catch (...) {
+            close();
+            throw;
+        }
     }
 
     void close() override
