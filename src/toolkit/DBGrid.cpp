@@ -153,18 +153,29 @@ public:
         painter->restore();
     }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         auto *editor = new QLineEdit(parent);
         editor->setFrame(false);
         editor->setAlignment(Qt::AlignLeft | Qt::AlignVCenter); // the cell editor is always left-aligned
         editor->setFont(m_grid->font());
+        // The row follows the editor as it changes, so whatever posts or
+        // closes the result (a row move, a new load, a closing connection)
+        // has the typed text.
+        const QPersistentModelIndex cell(index);
+        connect(editor, &QLineEdit::textChanged, editor, [cell](const QString &text) {
+            if (cell.isValid())
+                const_cast<QAbstractItemModel *>(cell.model())->setData(cell, text, Qt::EditRole);
+        });
         return editor;
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        static_cast<QLineEdit *>(editor)->setText(index.data(Qt::EditRole).toString());
+        auto *line = static_cast<QLineEdit *>(editor);
+        const QString text = index.data(Qt::EditRole).toString();
+        if (line->text() != text)
+            line->setText(text);
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override

@@ -417,6 +417,15 @@ void TestGrid::editInPlaceAndPostOnRowMove()
     QCOMPARE(w.q.query.state(), data::Query::State::Browse);
     QCOMPARE(w.q.query.text(1, 0), QStringLiteral("r2"));
     QCOMPARE(int(w.q.plan->changes.size()), 1);
+
+    // Text still in an open editor is in the row when something else posts it.
+    QTest::keyClick(w.grid, Qt::Key_T);
+    QVERIFY(w.editor());
+    w.editor()->setText(QStringLiteral("還在編輯"));
+    w.q.query.close();
+    QCOMPARE(int(w.q.plan->changes.size()), 2);
+    QCOMPARE(w.q.plan->changes[1].current[0], std::optional<QString>(QStringLiteral("還在編輯")));
+    QVERIFY(presenter.errors().size() == 1);
 }
 
 void TestGrid::insertAppendDeleteCancel()
