@@ -155,6 +155,12 @@ private slots:
         Recorder echo;
         d->execute(QStringLiteral("echo ") + text, 10, echo);
         QCOMPARE(echo.lines.value(1), QStringLiteral("%1|%2").arg(text.size()).arg(text));
+
+        // Past 4,000 characters a text column travels as NVARCHAR(MAX).
+        const QString longText = QString(QStringLiteral("保稅品-abcdefgh ")).repeated(400) + QStringLiteral("end");
+        Recorder longEcho;
+        d->execute(QStringLiteral("echo ") + longText, 10, longEcho);
+        QCOMPARE(longEcho.lines.value(1), QStringLiteral("%1|%2").arg(longText.size()).arg(longText));
     }
 
     void loginFailures_data()

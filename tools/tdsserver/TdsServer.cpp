@@ -176,7 +176,7 @@ bool fitsInt64(const Number &n)
     return n.magnitude <= limit;
 }
 
-enum class Wire { NVarChar, BigInt, Decimal };
+enum class Wire { NVarChar, NVarCharMax, BigInt, Decimal };
 
 struct OutColumn {
     Wire wire = Wire::NVarChar;
@@ -634,9 +634,10 @@ private:
 };
 
 // Writes each statement's result as tokens while the driver reads it.
-// Numeric columns get their wire type from the first rows (BIGINT when every
-// value is whole, else DECIMAL(38, widest scale)); a few rows are held back
-// for that, never the whole result.
+// Columns get their wire type from the first rows, which are held back for
+// that (never the whole result): numeric ones BIGINT when every value is
+// whole, else DECIMAL(38, widest scale); text NVARCHAR(4000), or
+// NVARCHAR(MAX) when a longer value is among them.
 class BatchSink : public data::ResultSink {
 public:
     explicit BatchSink(Session &s) : m_s(s) {}
@@ -650,16 +651,12 @@ public:
         m_rows = 0;
         m_metadataSent = false;
         m_held.clear();
-        bool anyNumeric = false;
         for (const data::ColumnInfo &c : columns) {
             OutColumn out;
             out.name = c.name.left(128).toStdU16String();
             m_columns.push_back(out);
             m_kinds.push_back(c.kind);
-            anyNumeric = anyNumeric || c.kind == data::FieldKind::Numeric;
         }
-        if (!anyNumeric)
-            sendMetadata();
     }
 
     void addRow(const data::CellView *cells, int count) override
@@ -703,8 +700,13 @@ private:
     void releaseHeld()
     {
         for (std::size_t c = 0; c < m_columns.size(); ++c) {
-            if (m_kinds[c] != data::FieldKind::Numeric)
+            if (m_kinds[c] != data::FieldKind::Numeric) {
+                const bool longer = m_s.wide() && std::any_of(m_held.begin(), m_held.end(), [c](const auto &row) {
+                    return c < row.size() && row[c] && utf16Units(*row[c]) > std::size_t(kMaxNVarChar);
+                });
+                m_columns[c].wire = longer ? Wire::NVarCharMax : Wire::NVarChar;
                 continue;
+            }
             bool allInt = true, allPlain = true;
             int scale = 0;
             for (const auto &row : m_held) {
@@ -752,8 +754,9 @@ private:
             m_s.put16(0x0001); // nullable
             switch (c.wire) {
             case Wire::NVarChar:
+            case Wire::NVarCharMax:
                 m_s.put8(0xE7);
-                m_s.put16(uint16_t(2 * kMaxNVarChar));
+                m_s.put16(c.wire == Wire::NVarChar ? uint16_t(2 * kMaxNVarChar) : uint16_t(0xFFFF));
                 m_s.put(kCollation, 5);
                 break;
             case Wire::BigInt:
@@ -820,6 +823,26 @@ private:
                     m_row.push_back(uint8_t(u));
                     m_row.push_back(uint8_t(u >> 8));
                 });
+                break;
+            }
+            case Wire::NVarCharMax: {
+                // Partially length-prefixed: total length, one chunk, terminator.
+                if (!present) {
+                    put64(~uint64_t(0));
+                    break;
+                }
+                const std::size_t bytes = utf16Units(v) * 2;
+                put64(bytes);
+                if (bytes > 0) {
+                    for (int i = 0; i < 4; ++i)
+                        m_row.push_back(uint8_t(bytes >> (8 * i)));
+                    utf8ToUtf16(v, [this](char16_t u) {
+                        m_row.push_back(uint8_t(u));
+                        m_row.push_back(uint8_t(u >> 8));
+                    });
+                }
+                for (int i = 0; i < 4; ++i)
+                    m_row.push_back(0);
                 break;
             }
             case Wire::BigInt: {
