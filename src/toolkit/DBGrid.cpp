@@ -253,6 +253,17 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
     setModel(m_model);
     setItemDelegate(new GridDelegate(this));
 
+    // The cells and the area beyond the last row and column are the
+    // window colour; the selected cell is the scheme's highlight.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, SystemColor::window());
+    colours.setColor(QPalette::Window, SystemColor::window());
+    colours.setColor(QPalette::Text, SystemColor::windowText());
+    colours.setColor(QPalette::Highlight, QColor(0x31, 0x6A, 0xC5));
+    colours.setColor(QPalette::HighlightedText, SystemColor::window());
+    setPalette(colours);
+    viewport()->setAutoFillBackground(true);
+
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(AnyKeyPressed | EditKeyPressed | SelectedClicked);
