@@ -160,6 +160,38 @@ private slots:
         QCOMPARE(q.recordCount(), 4);
         QCOMPARE(connection.openCount(), 1);
     }
+
+    void otherFaultSwitches_data()
+    {
+        QTest::addColumn<QStringList>("switches");
+        QTest::addColumn<bool>("loginFails");
+        QTest::addColumn<int>("number");
+        QTest::newRow("--refuse-logins") << QStringList{QStringLiteral("--refuse-logins")} << true << 18456;
+        // Lost in the middle of the company list (four rows).
+        QTest::newRow("--drop-after-rows")
+            << QStringList{QStringLiteral("--drop-after-rows"), QStringLiteral("2")} << false << 20017;
+    }
+    void otherFaultSwitches()
+    {
+        QFETCH(QStringList, switches);
+        QFETCH(bool, loginFails);
+        QFETCH(int, number);
+        TestServerProcess faulty;
+        QVERIFY2(faulty.start(m_demo->folder(), kLogin + QLatin1Char(':') + kPassword, switches),
+                 qPrintable(faulty.error()));
+        data::Connection connection;
+        connection.setConnectionString(connectionString(faulty.dataSource(), QStringLiteral("RNQSYS")));
+        data::Query q;
+        q.setConnection(&connection);
+        try {
+            q.openWith(bom::companyListStatement());
+            QFAIL("no failure");
+        } catch (const DataError &e) {
+            QCOMPARE(e.number(), number);
+        }
+        QCOMPARE(connection.openCount(), loginFails ? 0 : 1);
+        QVERIFY(!connection.isConnected());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSqlServerDemo)
