@@ -4,6 +4,7 @@
 #include "GridModel.h"
 #include "Guard.h"
 #include "Style.h"
+#include "data/DataError.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <stdexcept>
 
 namespace toolkit {
@@ -207,20 +209,30 @@ protected:
     }
 
 private:
-    // An error in a paint handler is reported once; the repaints the
-    // report's own window causes meanwhile do not report it again.
+    // An error in a paint handler is reported after the paint, once for the
+    // paints that fail until the report is shown: a message box inside a
+    // paint event would paint again and fail again.
     void paintGuarded(const DrawCellContext &cell) const
     {
-        static bool reporting = false;
+        static bool pending = false;
+        QString text;
         try {
             m_grid->m_draw(cell);
+            return;
+        } catch (const data::DataError &e) {
+            text = e.message();
+        } catch (const std::exception &e) {
+            text = QString::fromUtf8(e.what());
         } catch (...) {
-            if (reporting)
-                return;
-            reporting = true;
-            runGuarded([] { throw; });
-            reporting = false;
+            text = QStringLiteral("Unknown error");
         }
+        if (pending)
+            return;
+        pending = true;
+        QTimer::singleShot(0, [text] {
+            pending = false;
+            ShowErrorReport(text);
+        });
     }
 
     DBGrid *m_grid;
@@ -461,8 +473,9 @@ bool DBGrid::focusInside() const
 
 bool DBGrid::typed(const QKeyEvent *event)
 {
+    // Characters only: no Alt combinations (menu keys), no Delete.
     const QString text = event->text();
-    if (text.isEmpty() || text.front() == QChar(0x7F))
+    if (text.isEmpty() || text.front() == QChar(0x7F) || (event->modifiers() & Qt::AltModifier))
         return true;
     const QChar key = text.front();
     runGuarded([&] { emit keyPressed(key); });

@@ -308,6 +308,18 @@ void TestGrid::paintHandlerContext()
     cells = w.repaint();
     QCOMPARE(int(cells.size()), 3);
     QVERIFY(std::none_of(cells.begin(), cells.end(), [](const Cell &c) { return c.hasField; }));
+
+    // A failing handler is reported once, after the paint.
+    RecordingPresenter presenter;
+    w.grid->setDrawColumnCellHandler([](const toolkit::DrawCellContext &) {
+        throw data::DataError(QStringLiteral("Field not found"));
+    });
+    w.grid->viewport()->repaint();
+    w.grid->viewport()->repaint();
+    QVERIFY(presenter.shown.isEmpty());
+    QTRY_COMPARE(presenter.errors(), QStringList{QStringLiteral("Field not found.")});
+    QTest::qWait(20);
+    QCOMPARE(presenter.errors().size(), 1);
 }
 
 void TestGrid::clickAndDoubleClick_data()
