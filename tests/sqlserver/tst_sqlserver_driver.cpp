@@ -142,6 +142,23 @@ private slots:
         QCOMPARE(after.lines, QStringList{QStringLiteral("count: 7")});
     }
 
+    void sinkThatGivesUpLeavesTheSessionUsable()
+    {
+        struct Refusing : Recorder {
+            void addRow(const data::CellView *cells, int count) override
+            {
+                Recorder::addRow(cells, count);
+                if (rows == 10)
+                    throw std::runtime_error("enough");
+            }
+        } refusing;
+        auto d = openDriver();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, d->execute(QStringLiteral("rows 30000; count 5"), 10, refusing));
+        Recorder next;
+        d->execute(QStringLiteral("count 2"), 10, next);
+        QCOMPARE(next.lines, QStringList{QStringLiteral("count: 2")});
+    }
+
     // Results and batches far larger than one 4096-byte packet, both ways.
     void largeTransfers()
     {

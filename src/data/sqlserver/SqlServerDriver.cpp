@@ -25,7 +25,6 @@ struct CallState {
     std::optional<DataError> clientError; // the first db-lib error that is not a server message
     bool timedOut = false;
     bool loggingIn = false;
-    int timeoutSeconds = 0;
 
     void reset()
     {
@@ -254,7 +253,7 @@ public:
             throw DataError(QStringLiteral("The connection to the database server is closed."));
         }
         m_state.reset();
-        m_state.timeoutSeconds = timeoutSeconds;
+        m_cancelled = false;
         if (timeoutSeconds > 0) {
             const std::string t = std::to_string(timeoutSeconds);
             dbsetopt(m_proc, DBSETTIME, t.c_str(), 0);
@@ -269,16 +268,24 @@ public:
         if (dbsqlexec(m_proc) == FAIL)
             fail();
 
-        RETCODE rc;
-        while ((rc = dbresults(m_proc)) != NO_MORE_RESULTS) {
-            if (rc == FAIL)
-                fail();
-            const int columns = dbnumcols(m_proc);
-            if (columns <= 0) {
-                sink.rowsAffected(dbiscount(m_proc) ? qint64(dbcount(m_proc)) : -1);
-                continue;
+        try {
+            RETCODE rc;
+            while ((rc = dbresults(m_proc)) != NO_MORE_RESULTS) {
+                if (rc == FAIL)
+                    fail();
+                const int columns = dbnumcols(m_proc);
+                if (columns <= 0) {
+                    sink.rowsAffected(dbiscount(m_proc) ? qint64(dbcount(m_proc)) : -1);
+                    continue;
+                }
+                readResult(columns, sink);
             }
-            readResult(columns, sink);
+        } catch (...) {
+            // The sink gave up: drop the rest of the batch so that the
+            // session can run the next one.
+            if (!m_cancelled && m_proc && !dbdead(m_proc))
+                dbcancel(m_proc);
+            throw;
         }
         if (m_state.serverError || m_state.timedOut)
             fail();
@@ -340,6 +347,7 @@ private:
         const bool dead = !m_proc || dbdead(m_proc);
         if (!dead)
             dbcancel(m_proc);
+        m_cancelled = true;
         std::optional<DataError> error;
         if (m_state.timedOut)
             error = DataError(QStringLiteral("Query timeout expired"), SYBETIME, 6, 0, 0);
@@ -361,6 +369,7 @@ private:
 
     DBPROCESS *m_proc = nullptr;
     CallState m_state;
+    bool m_cancelled = false; // the running batch was cancelled already
     std::vector<int> m_types;
     std::vector<CellView> m_cells;
     std::vector<std::vector<char>> m_scratch;
