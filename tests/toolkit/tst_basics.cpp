@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTest>
@@ -128,9 +131,14 @@ void TestBasics::fontSubstitutes()
     QCOMPARE(info.family(), family); // installed on the machine, not only named
     QCOMPARE(info.pixelSize(), -height);
     QVERIFY(info.bold());
-    // Chinese text in the Latin face falls back to an installed Chinese face.
-    QVERIFY(QFontMetrics(font).inFontUcs4(U'品') || font.families().size() > 1);
-    QVERIFY(QFontMetrics(toolkit::windowFont(QStringLiteral("細明體"), -12)).inFontUcs4(U'品'));
+    // Chinese text is drawn in the Ming face, whichever face was named.
+    QTextLayout layout(QStringLiteral("品名"), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs[0].rawFont().familyName(), QStringLiteral("AR PL UMing TW"));
 }
 
 void TestBasics::shortDateFormatSetting()
