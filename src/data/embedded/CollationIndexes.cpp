@@ -61,9 +61,13 @@ void ensureCollationIndexes(sqlite3 *db, const QString &schema)
                  .empty())
             continue;
         QHash<QString, QString> declared;
-        for (const QStringList &col : rows(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(s, quoted(index[1]))))
+        QStringList tableColumns;
+        for (const QStringList &col : rows(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(s, quoted(index[1])))) {
             declared.insert(col[1].toUpper(), col[2]);
+            tableColumns << col[1];
+        }
         QStringList keys;
+        QStringList keyNames;
         bool anyText = false;
         bool plain = true;
         // index_xinfo: seqno, cid, name, desc, coll, key
@@ -74,14 +78,24 @@ void ensureCollationIndexes(sqlite3 *db, const QString &schema)
                 plain = false;
                 break;
             }
+            keyNames << col[2];
             const bool text = isTextType(declared.value(col[2].toUpper()));
             anyText = anyText || text;
             keys << quoted(col[2]) + (text ? QStringLiteral(" COLLATE ") + QLatin1String(tsql::kCollation) : QString())
                         + (col[3] == QLatin1String("1") ? QStringLiteral(" DESC") : QString());
         }
-        if (plain && anyText && !keys.isEmpty())
-            statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4)")
-                              .arg(s, quoted(twin), quoted(index[1]), keys.join(QStringLiteral(", ")));
+        // The twin carries one more column than the original, so that another
+        // tool's planner, which cannot open it without the collation, never
+        // prefers it for a plain scan such as count(*).
+        QString extra;
+        for (const QString &c : tableColumns)
+            if (!keyNames.contains(c, Qt::CaseInsensitive)) {
+                extra = quoted(c);
+                break;
+            }
+        if (plain && anyText && !keys.isEmpty() && !extra.isEmpty())
+            statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4, %5)")
+                              .arg(s, quoted(twin), quoted(index[1]), keys.join(QStringLiteral(", ")), extra);
     }
     if (statements.isEmpty())
         return;
