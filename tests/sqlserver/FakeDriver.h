@@ -44,6 +44,15 @@ public:
                 sink.rowsAffected(arg.toLongLong());
             } else if (word == QLatin1String("sample")) {
                 sample(sink);
+            } else if (word == QLatin1String("floats")) {
+                // Mixed scales and exponents, as the engine writes floats.
+                sink.beginResult({column("f", true)});
+                for (const char *v : {"0.1", "-2.5", "1E+20", "100", "", "1.2E-05", "0.333333333333333"}) {
+                    const std::string text(v);
+                    const data::CellView cellv = text.empty() ? null() : cell(text);
+                    sink.addRow(&cellv, 1);
+                }
+                sink.endResult();
             } else if (word == QLatin1String("rows")) {
                 rows(arg.toLongLong(), sink);
             } else if (word == QLatin1String("echo")) {

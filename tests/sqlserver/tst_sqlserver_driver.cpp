@@ -97,6 +97,11 @@ private slots:
             << QStringLiteral("use Vostra ; rows 2")
             << QStringList{QStringLiteral("count: -1"), QStringLiteral("columns: n:N label:T"),
                            QStringLiteral("1|row 1 品號"), QStringLiteral("2|row 2 品號")};
+        QTest::newRow("floats keep their text")
+            << QStringLiteral("floats")
+            << QStringList{QStringLiteral("columns: f:N"), QStringLiteral("0.1"), QStringLiteral("-2.5"),
+                           QStringLiteral("1E+20"), QStringLiteral("100"), QStringLiteral("NULL"),
+                           QStringLiteral("1.2E-05"), QStringLiteral("0.333333333333333")};
         QTest::newRow("row counts") << QStringLiteral("count 3; count 0")
                                     << QStringList{QStringLiteral("count: 3"), QStringLiteral("count: 0")};
         QTest::newRow("empty result") << QStringLiteral("rows 0")

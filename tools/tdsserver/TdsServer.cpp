@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -168,6 +170,21 @@ std::optional<Number> parseNumber(std::string_view s)
     return n;
 }
 
+// A number in any form the engine writes, exponents included.
+std::optional<double> parseFloat(std::string_view s)
+{
+    if (s.empty() || s.size() > 64)
+        return std::nullopt;
+    char buf[65];
+    std::memcpy(buf, s.data(), s.size());
+    buf[s.size()] = '\0';
+    char *end = nullptr;
+    const double v = std::strtod(buf, &end);
+    if (end != buf + s.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
 bool fitsInt64(const Number &n)
 {
     if (!n.integral)
@@ -176,7 +193,7 @@ bool fitsInt64(const Number &n)
     return n.magnitude <= limit;
 }
 
-enum class Wire { NVarChar, NVarCharMax, BigInt, Decimal };
+enum class Wire { NVarChar, NVarCharMax, BigInt, Decimal, Float };
 
 struct OutColumn {
     Wire wire = Wire::NVarChar;
@@ -636,7 +653,8 @@ private:
 // Writes each statement's result as tokens while the driver reads it.
 // Columns get their wire type from the first rows, which are held back for
 // that (never the whole result): numeric ones BIGINT when every value is
-// whole, else DECIMAL(38, widest scale); text NVARCHAR(4000), or
+// whole, DECIMAL(38, s) when every value has the same scale s, else FLOAT;
+// text NVARCHAR(4000), or
 // NVARCHAR(MAX) when a longer value is among them.
 class BatchSink : public data::ResultSink {
 public:
@@ -707,26 +725,30 @@ private:
                 m_columns[c].wire = longer ? Wire::NVarCharMax : Wire::NVarChar;
                 continue;
             }
-            bool allInt = true, allPlain = true;
-            int scale = 0;
+            bool allInt = true, allPlain = true, allNumbers = true;
+            int scale = -1;
+            bool sameScale = true;
             for (const auto &row : m_held) {
                 if (c >= row.size() || !row[c])
                     continue;
                 const std::optional<Number> n = parseNumber(*row[c]);
                 if (!n) {
-                    allPlain = false;
-                    break;
+                    allPlain = allInt = false;
+                    allNumbers = allNumbers && parseFloat(*row[c]).has_value();
+                    continue;
                 }
                 allInt = allInt && fitsInt64(*n);
-                scale = std::max(scale, n->scale);
+                if (scale >= 0 && n->scale != scale)
+                    sameScale = false;
+                scale = n->scale;
             }
-            if (!allPlain)
-                m_columns[c].wire = Wire::NVarChar;
-            else if (allInt)
+            if (allInt)
                 m_columns[c].wire = Wire::BigInt;
-            else {
+            else if (allPlain && sameScale) {
                 m_columns[c].wire = Wire::Decimal;
                 m_columns[c].scale = scale;
+            } else {
+                m_columns[c].wire = allNumbers ? Wire::Float : Wire::NVarChar;
             }
         }
         sendMetadata();
@@ -761,6 +783,10 @@ private:
                 break;
             case Wire::BigInt:
                 m_s.put8(0x26);
+                m_s.put8(8);
+                break;
+            case Wire::Float:
+                m_s.put8(0x6D);
                 m_s.put8(8);
                 break;
             case Wire::Decimal:
@@ -859,17 +885,29 @@ private:
                 put64(bits);
                 break;
             }
+            case Wire::Float: {
+                if (!present) {
+                    put8(0);
+                    break;
+                }
+                const std::optional<double> d = parseFloat(v);
+                if (!d)
+                    conversionError("float");
+                uint64_t bits;
+                std::memcpy(&bits, &*d, 8);
+                put8(8);
+                put64(bits);
+                break;
+            }
             case Wire::Decimal: {
                 if (!present) {
                     put8(0);
                     break;
                 }
-                std::optional<Number> n = parseNumber(v);
-                if (!n || n->scale > m_columns[c].scale)
+                const std::optional<Number> n = parseNumber(v);
+                if (!n || n->scale != m_columns[c].scale)
                     conversionError("numeric");
-                unsigned __int128 mag = n->magnitude;
-                for (int i = n->scale; i < m_columns[c].scale; ++i)
-                    mag *= 10;
+                const unsigned __int128 mag = n->magnitude;
                 put8(17);
                 put8(n->negative && mag != 0 ? 0 : 1);
                 put64(uint64_t(mag));
