@@ -199,6 +199,10 @@ void EmbeddedSemantics::cases_data()
     q("three-part name", "SELECT COUNT(*) FROM Fix.dbo.T", "4");
     q("comments", "SELECT /* a /* nested */ comment */ 1 -- to the end\r\n + 1", "2");
     q("n strings and doubled apostrophes", "SELECT N'it''s'", "it's");
+    q("percent markers in literals", "SELECT CAST('%1 %2' AS char(6)), CASE WHEN 'x%1' LIKE 'x[%]1' THEN 1 ELSE 0 END",
+      "%1 %2 ,1");
+    q("nul inside a value", "SELECT LEN('a' + CHAR(0) + 'b'), ASCII('A'), REPLICATE('ab', 3), SIGN(-2), POWER(2, 3)",
+      "3,65,ababab,-1,8");
     q("values with several columns", "SELECT b FROM (VALUES (1, 'x'), (2, 'y')) t(a, b) WHERE a = 2", "y");
     // errors
     q("unknown function", "SELECT NOSUCH(1)", "ERR:195");

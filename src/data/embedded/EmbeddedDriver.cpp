@@ -324,8 +324,7 @@ private:
         if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) {
             const QString target = m.section(QLatin1Char(':'), 1).trimmed();
             throw DataError(QStringLiteral("Violation of %1 constraint. Cannot insert duplicate key in object 'dbo.%2'.")
-                                .arg(rc == SQLITE_CONSTRAINT_PRIMARYKEY ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE KEY"),
-                                     target.section(QLatin1Char('.'), 0, 0)),
+                                .arg(rc == SQLITE_CONSTRAINT_PRIMARYKEY ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE KEY"), target.section(QLatin1Char('.'), 0, 0)),
                             2627, 14, 1, line);
         }
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)

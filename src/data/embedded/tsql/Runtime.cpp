@@ -289,8 +289,7 @@ bool textToNumber(sqlite3_context *ctx, std::string_view raw, int target, bool u
     auto conversionFailed = [&]() {
         if (target == TargetInt || target == TargetBigint)
             raise(ctx, 245, QStringLiteral("Conversion failed when converting the %1 value '%2' to data type %3.")
-                                .arg(kind, QString::fromUtf8(raw.data(), qsizetype(raw.size())),
-                                     QLatin1String(targetName(target))));
+                                .arg(kind, QString::fromUtf8(raw.data(), qsizetype(raw.size())), QLatin1String(targetName(target))));
         else
             raise(ctx, 8114, QStringLiteral("Error converting data type %1 to %2.")
                                  .arg(kind, QLatin1String(targetName(target))));
@@ -326,8 +325,7 @@ bool textToNumber(sqlite3_context *ctx, std::string_view raw, int target, bool u
                                                              : (negative ? 9223372036854775808ULL : 9223372036854775807ULL);
         if (overflow || v > limit) {
             raise(ctx, 248, QStringLiteral("The conversion of the %1 value '%2' overflowed an %3 column.")
-                                .arg(kind, QString::fromUtf8(raw.data(), qsizetype(raw.size())),
-                                     QLatin1String(targetName(target))));
+                                .arg(kind, QString::fromUtf8(raw.data(), qsizetype(raw.size())), QLatin1String(targetName(target))));
             return false;
         }
         out->isInt = true;

@@ -14,6 +14,13 @@ using Base = SqlType::Base;
 
 namespace {
 
+// Arguments of one multi-argument QString::arg call. Chained arg() calls
+// would scan text already substituted (user literals holding "%1") again.
+inline QString S(const QString &s) { return s; }
+inline QString S(QLatin1String s) { return QString(s); }
+template <class T>
+inline std::enable_if_t<std::is_integral_v<T>, QString> S(T v) { return QString::number(v); }
+
 const QString kCollate = QStringLiteral(" COLLATE \"TSQL_CI\"");
 
 bool isTextType(const QString &n)
@@ -109,6 +116,7 @@ SqlType merge(const SqlType &a, const SqlType &b)
 QString quoteName(const QString &name)
 {
     QString n = name;
+    n.replace(QChar(0), QChar(0xFFFD)); // SQLite names cannot hold NUL
     n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
@@ -117,6 +125,11 @@ QString quoteString(const QString &value)
 {
     QString v = value;
     v.replace(QLatin1Char('\''), QStringLiteral("''"));
+    // SQLite's tokenizer ends a literal at NUL: spell it as char(0).
+    if (v.contains(QChar(0))) {
+        v.replace(QChar(0), QStringLiteral("' || char(0) || '"));
+        return QStringLiteral("('") + v + QStringLiteral("')");
+    }
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
@@ -374,7 +387,7 @@ QString Translator::fromItem(const TableRef &ref, Scope &scope)
                 c.name = ref.columnAliases[qsizetype(i)];
             if (c.name.isEmpty())
                 fail(8155, QStringLiteral("No column name was specified for column %1 of '%2'.")
-                               .arg(i + 1).arg(ref.alias), ref.line);
+                               .arg(S(i + 1), S(ref.alias)), ref.line);
             for (const ColumnMeta &prev : st.columns)
                 if (prev.name.compare(c.name, Qt::CaseInsensitive) == 0)
                     fail(8156, QStringLiteral("The column '%1' was specified multiple times for '%2'.")
@@ -410,8 +423,7 @@ QString Translator::fromItem(const TableRef &ref, Scope &scope)
         }
         if (ref.columnAliases.size() != qsizetype(width))
             fail(8155, QStringLiteral("No column name was specified for column %1 of '%2'.")
-                           .arg(std::min<qsizetype>(ref.columnAliases.size(), qsizetype(width)) + 1)
-                           .arg(ref.alias),
+                           .arg(S(std::min<qsizetype>(ref.columnAliases.size(), qsizetype(width)) + 1), S(ref.alias)),
                  ref.line);
         QStringList cols;
         for (std::size_t i = 0; i < width; ++i) {
@@ -623,14 +635,14 @@ QString Translator::asText(const Tx &t)
 {
     if (t.type.isText() || t.type.base == Base::Null)
         return t.sql;
-    return QStringLiteral("tsql_text(%1, -1, 0, %2, 0)").arg(t.sql).arg(t.type.base == Base::Numeric ? t.type.scale : -1);
+    return QStringLiteral("tsql_text(%1, -1, 0, %2, 0)").arg(S(t.sql), S(t.type.base == Base::Numeric ? t.type.scale : -1));
 }
 
 QString Translator::asNumber(const Tx &t, const SqlType &target)
 {
     if (t.type.isNumber() || t.type.base == Base::Null)
         return t.sql;
-    return QStringLiteral("tsql_num(%1, %2, %3)").arg(t.sql).arg(targetCode(target)).arg(t.type.unicode ? 1 : 0);
+    return QStringLiteral("tsql_num(%1, %2, %3)").arg(S(t.sql), S(targetCode(target)), S(t.type.unicode ? 1 : 0));
 }
 
 QString Translator::compare(const QString &opIn, const Tx &l, const Tx &r)
@@ -655,9 +667,9 @@ QString Translator::compare(const QString &opIn, const Tx &l, const Tx &r)
             return wrap(QStringLiteral("tsql_cmp(%1, %2) %3 0").arg(l.sql, r.sql, op));
         const int withTime = (a.base == Base::DateTime || b.base == Base::DateTime) ? 1 : 0;
         const QString x = a.isDate() && !(withTime && a.base == Base::Date) ? l.sql
-                          : QStringLiteral("tsql_datetime(%1, %2)").arg(l.sql).arg(withTime);
+                          : QStringLiteral("tsql_datetime(%1, %2)").arg(S(l.sql), S(withTime));
         const QString y = b.isDate() && !(withTime && b.base == Base::Date) ? r.sql
-                          : QStringLiteral("tsql_datetime(%1, %2)").arg(r.sql).arg(withTime);
+                          : QStringLiteral("tsql_datetime(%1, %2)").arg(S(r.sql), S(withTime));
         return wrap(wrap(x) + QLatin1Char(' ') + op + QLatin1Char(' ') + wrap(y));
     }
     if (a.isText() && b.isNumber())
@@ -691,8 +703,7 @@ Translator::Tx Translator::arith(const QString &op, const Tx &l, const Tx &r, co
     if (a.isText() && b.isText()) {
         if (code != 0)
             fail(8117, QStringLiteral("Operand data type %1 is invalid for %2 operator.")
-                           .arg(a.unicode ? QStringLiteral("nvarchar") : QStringLiteral("varchar"),
-                                code == 1 ? QStringLiteral("subtract") : code == 2 ? QStringLiteral("multiply")
+                           .arg(a.unicode ? QStringLiteral("nvarchar") : QStringLiteral("varchar"), code == 1 ? QStringLiteral("subtract") : code == 2 ? QStringLiteral("multiply")
                                 : code == 3 ? QStringLiteral("divide") : QStringLiteral("modulo")),
                  at.line);
         out.sql = QStringLiteral("(%1 || %2)").arg(l.sql, r.sql);
@@ -706,13 +717,12 @@ Translator::Tx Translator::arith(const QString &op, const Tx &l, const Tx &r, co
         const Tx &n = a.isDate() ? r : l;
         if (code != 0 && !(code == 1 && a.isDate()))
             fail(8117, QStringLiteral("Operand data type datetime is invalid for this operator."), at.line);
-        out.sql = QStringLiteral("tsql_dateadd('day', %1%2, %3, 1)").arg(code == 1 ? QStringLiteral("-") : QString(),
-                                                                       asNumber(n, SqlType::of(Base::Float)), d.sql);
+        out.sql = QStringLiteral("tsql_dateadd('day', %1%2, %3, 1)").arg(code == 1 ? QStringLiteral("-") : QString(), asNumber(n, SqlType::of(Base::Float)), d.sql);
         out.type = SqlType::of(Base::DateTime);
         return out;
     }
     if (a.base == Base::Unknown || b.base == Base::Unknown) {
-        out.sql = QStringLiteral("tsql_arith(%1, %2, %3)").arg(code).arg(l.sql, r.sql);
+        out.sql = QStringLiteral("tsql_arith(%1, %2, %3)").arg(S(code), S(l.sql), S(r.sql));
         out.type = SqlType{};
         return out;
     }
@@ -760,7 +770,7 @@ Translator::Tx Translator::arith(const QString &op, const Tx &l, const Tx &r, co
     const QString x = asNumber(l, result.base == Base::Numeric ? SqlType::of(Base::Int) : result);
     const QString y = asNumber(r, result.base == Base::Numeric ? SqlType::of(Base::Int) : result);
     if (code == 3 || code == 4)
-        out.sql = QStringLiteral("tsql_arith(%1, %2, %3)").arg(code).arg(x, y);
+        out.sql = QStringLiteral("tsql_arith(%1, %2, %3)").arg(S(code), S(x), S(y));
     else
         out.sql = QStringLiteral("(%1 %2 %3)").arg(x, op, y);
     out.type = result;
@@ -791,16 +801,14 @@ QString Translator::condition(const Expr &e, Scope &scope)
         // Non-Unicode values ignore their trailing blanks; a fixed-length
         // Unicode value keeps its padding.
         const QString call = QStringLiteral("tsql_like(%1, %2, %3, %4)")
-                                 .arg(asText(v), asText(p), esc)
-                                 .arg(unicode ? 1 : 0);
+                                 .arg(S(asText(v)), S(asText(p)), S(esc), S(unicode ? 1 : 0));
         return e.negated ? QStringLiteral("(NOT %1)").arg(call) : QStringLiteral("(%1)").arg(call);
     }
     case Expr::Kind::Between: {
         Tx v = expr(*e.args[0], scope);
         Tx lo = expr(*e.args[1], scope);
         Tx hi = expr(*e.args[2], scope);
-        const QString c = QStringLiteral("(%1 AND %2)").arg(compare(QStringLiteral(">="), v, lo),
-                                                           compare(QStringLiteral("<="), v, hi));
+        const QString c = QStringLiteral("(%1 AND %2)").arg(compare(QStringLiteral(">="), v, lo), compare(QStringLiteral("<="), v, hi));
         return e.negated ? QStringLiteral("(NOT %1)").arg(c) : c;
     }
     case Expr::Kind::IsNull: {
@@ -998,17 +1006,13 @@ Translator::Tx Translator::cast(const Expr &e, Scope &scope)
         out.type.length = length;
         if (v.type.isDate()) {
             const int s = style >= 0 ? style : (v.type.base == Base::Date ? 23 : 0);
-            out.sql = QStringLiteral("tsql_datestyle(%1, %2, %3)").arg(v.sql).arg(s).arg(length);
+            out.sql = QStringLiteral("tsql_datestyle(%1, %2, %3)").arg(S(v.sql), S(s), S(length));
             if (target.fixed)
-                out.sql = QStringLiteral("tsql_text(%1, %2, 1, -1, 0)").arg(out.sql).arg(length);
+                out.sql = QStringLiteral("tsql_text(%1, %2, 1, -1, 0)").arg(S(out.sql), S(length));
         } else {
             const int scale = v.type.base == Base::Numeric ? v.type.scale : (v.type.isNumber() && v.type.base != Base::Float ? 0 : -1);
             out.sql = QStringLiteral("tsql_text(%1, %2, %3, %4, %5)")
-                          .arg(v.sql)
-                          .arg(length)
-                          .arg(target.fixed ? 1 : 0)
-                          .arg(v.type.base == Base::Numeric ? scale : -1)
-                          .arg(u);
+                          .arg(S(v.sql), S(length), S(target.fixed ? 1 : 0), S(v.type.base == Base::Numeric ? scale : -1), S(u));
         }
         return out;
     }
@@ -1016,12 +1020,12 @@ Translator::Tx Translator::cast(const Expr &e, Scope &scope)
     case Base::Int:
     case Base::Bit:
     case Base::BigInt:
-        out.sql = QStringLiteral("tsql_int(%1, %2, %3)").arg(v.sql).arg(target.base == Base::BigInt ? 1 : 0).arg(u);
+        out.sql = QStringLiteral("tsql_int(%1, %2, %3)").arg(S(v.sql), S(target.base == Base::BigInt ? 1 : 0), S(u));
         if (target.base == Base::Bit)
             out.sql = QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL WHEN %1 <> 0 THEN 1 ELSE 0 END)").arg(out.sql);
         break;
     case Base::Numeric:
-        out.sql = QStringLiteral("tsql_dec(%1, %2, %3, %4)").arg(v.sql).arg(target.precision).arg(target.scale).arg(u);
+        out.sql = QStringLiteral("tsql_dec(%1, %2, %3, %4)").arg(S(v.sql), S(target.precision), S(target.scale), S(u));
         break;
     case Base::Float:
         out.sql = QStringLiteral("tsql_float(%1, %2)").arg(v.sql, u);
@@ -1030,7 +1034,7 @@ Translator::Tx Translator::cast(const Expr &e, Scope &scope)
     case Base::DateTime:
         if (v.type.base == Base::Int && target.base == Base::Date)
             fail(529, QStringLiteral("Explicit conversion from data type int to date is not allowed."), e.line);
-        out.sql = QStringLiteral("tsql_datetime(%1, %2)").arg(v.sql).arg(target.base == Base::DateTime ? 1 : 0);
+        out.sql = QStringLiteral("tsql_datetime(%1, %2)").arg(S(v.sql), S(target.base == Base::DateTime ? 1 : 0));
         break;
     default:
         fail(243, QStringLiteral("Type %1 is not a defined system type.").arg(e.type.name), e.line);
@@ -1089,8 +1093,7 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
             if (a.type.isText() || a.type.isDate())
                 fail(8117, QStringLiteral("Operand data type %1 is invalid for %2 operator.")
                                .arg(a.type.isDate() ? QStringLiteral("datetime")
-                                    : a.type.unicode ? QStringLiteral("nvarchar") : QStringLiteral("varchar"),
-                                    name.toLower()),
+                                    : a.type.unicode ? QStringLiteral("nvarchar") : QStringLiteral("varchar"), name.toLower()),
                      e.line);
             QString v = a.type.base == Base::Unknown ? QStringLiteral("tsql_num(%1, 3, 0)").arg(a.sql) : a.sql;
             if (name == QLatin1String("SUM")) {
@@ -1134,7 +1137,7 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
         case Base::Numeric: mode = a.type.precision <= 9 ? 5 : a.type.precision <= 19 ? 9 : a.type.precision <= 28 ? 13 : 17; break;
         default: break;
         }
-        out.sql = QStringLiteral("tsql_datalength(%1, %2)").arg(a.sql).arg(mode);
+        out.sql = QStringLiteral("tsql_datalength(%1, %2)").arg(S(a.sql), S(mode));
         out.type = SqlType::of(Base::Int);
         return out;
     }
@@ -1166,8 +1169,7 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
     if (name == QLatin1String("CHARINDEX")) {
         needArgs(2, 3);
         out.sql = argc == 2 ? QStringLiteral("tsql_charindex(%1, %2)").arg(asText(arg(0)), asText(arg(1)))
-                            : QStringLiteral("tsql_charindex(%1, %2, %3)").arg(asText(arg(0)), asText(arg(1)),
-                                                                              asNumber(arg(2), SqlType::of(Base::Int)));
+                            : QStringLiteral("tsql_charindex(%1, %2, %3)").arg(asText(arg(0)), asText(arg(1)), asNumber(arg(2), SqlType::of(Base::Int)));
         out.type = SqlType::of(Base::Int);
         return out;
     }
@@ -1276,7 +1278,7 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
         const QString part = datePartName(*e.args[0]);
         Tx d = arg(2);
         const bool withTime = d.type.base != Base::Date;
-        out.sql = QStringLiteral("tsql_dateadd(%1, %2, %3, %4)").arg(part, asNumber(arg(1), SqlType::of(Base::Int)), d.sql).arg(withTime ? 1 : 0);
+        out.sql = QStringLiteral("tsql_dateadd(%1, %2, %3, %4)").arg(S(part), S(asNumber(arg(1), SqlType::of(Base::Int))), S(d.sql), S(withTime ? 1 : 0));
         out.type = SqlType::of(withTime ? Base::DateTime : Base::Date);
         return out;
     }
@@ -1308,6 +1310,44 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
         needArgs(1, 1);
         out.sql = QStringLiteral("printf('%*s', %1, '')").arg(asNumber(arg(0), SqlType::of(Base::Int)));
         out.type = SqlType::text();
+        return out;
+    }
+    if (name == QLatin1String("CHAR") || name == QLatin1String("NCHAR")) {
+        needArgs(1, 1);
+        const QString n = asNumber(arg(0), SqlType::of(Base::Int));
+        out.sql = name == QLatin1String("CHAR")
+                      ? QStringLiteral("(CASE WHEN %1 BETWEEN 0 AND 255 THEN char(%1) END)").arg(n)
+                      : QStringLiteral("(CASE WHEN %1 BETWEEN 0 AND 1114111 THEN char(%1) END)").arg(n);
+        out.type = SqlType::text(name == QLatin1String("NCHAR"), 1);
+        return out;
+    }
+    if (name == QLatin1String("ASCII") || name == QLatin1String("UNICODE")) {
+        needArgs(1, 1);
+        out.sql = QStringLiteral("unicode(%1)").arg(asText(arg(0)));
+        out.type = SqlType::of(Base::Int);
+        return out;
+    }
+    if (name == QLatin1String("REPLICATE")) {
+        needArgs(2, 2);
+        Tx a = arg(0);
+        out.sql = QStringLiteral("replace(printf('%.*c', %2, 'x'), 'x', %1)").arg(asText(a), asNumber(arg(1), SqlType::of(Base::Int)));
+        out.type = SqlType::text(a.type.unicode);
+        return out;
+    }
+    if (name == QLatin1String("SIGN") || name == QLatin1String("SQRT") || name == QLatin1String("POWER")
+        || name == QLatin1String("SQUARE")) {
+        const bool two = name == QLatin1String("POWER");
+        needArgs(two ? 2 : 1, two ? 2 : 1);
+        Tx a = arg(0);
+        const QString x = asNumber(a, SqlType::of(Base::Float));
+        if (name == QLatin1String("SQUARE"))
+            out.sql = QStringLiteral("((%1) * (%1) * 1.0)").arg(x);
+        else if (two)
+            out.sql = QStringLiteral("power(%1, %2)").arg(x, asNumber(arg(1), SqlType::of(Base::Float)));
+        else
+            out.sql = QStringLiteral("%1(%2)").arg(name.toLower(), x);
+        out.type = name == QLatin1String("SIGN") && a.type.isNumber() ? a.type
+                   : (two && a.type.isNumber() ? a.type : SqlType::of(Base::Float));
         return out;
     }
     if (name == QLatin1String("ISNUMERIC")) {
@@ -1499,11 +1539,7 @@ QString Translator::storeValue(const QString &valueSql, const SqlType &c)
     default: return valueSql;
     }
     return QStringLiteral("tsql_store(%1, %2, %3, %4, %5)")
-        .arg(valueSql)
-        .arg(kind)
-        .arg(c.base == Base::Numeric ? c.precision : c.length)
-        .arg(c.base == Base::Numeric ? c.scale : 0)
-        .arg(c.unicode ? 1 : 0);
+        .arg(S(valueSql), S(kind), S(c.base == Base::Numeric ? c.precision : c.length), S(c.base == Base::Numeric ? c.scale : 0), S(c.unicode ? 1 : 0));
 }
 
 QByteArray Translator::insert(const Stmt &s)
@@ -1667,12 +1703,12 @@ QString declaredType(const TypeName &t)
     QString n = t.name.toLower();
     if (t.length == -2 || t.length < 0) {
         if (t.scale >= 0 && t.precision > 0)
-            return QStringLiteral("%1(%2,%3)").arg(n).arg(t.precision).arg(t.scale);
+            return QStringLiteral("%1(%2,%3)").arg(S(n), S(t.precision), S(t.scale));
         return n;
     }
     if (t.scale >= 0)
-        return QStringLiteral("%1(%2,%3)").arg(n).arg(t.precision).arg(t.scale);
-    return QStringLiteral("%1(%2)").arg(n).arg(t.length);
+        return QStringLiteral("%1(%2,%3)").arg(S(n), S(t.precision), S(t.scale));
+    return QStringLiteral("%1(%2)").arg(S(n), S(t.length));
 }
 
 } // namespace
@@ -1695,7 +1731,7 @@ QByteArray Translator::createTable(const Stmt &s)
         SqlType t;
         if (!typeFromName(c.type, &t))
             fail(2715, QStringLiteral("Column, parameter, or variable #%1: Cannot find data type %2.")
-                           .arg(columnNumber).arg(c.type.name), s.line);
+                           .arg(S(columnNumber), S(c.type.name)), s.line);
         QString def = quoteName(c.name) + QLatin1Char(' ');
         if (c.identity && (c.primaryKey || s.primaryKey.isEmpty()) && (t.base == Base::Int || t.base == Base::BigInt)) {
             def += QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");

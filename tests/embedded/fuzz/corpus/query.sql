@@ -1,0 +1,1 @@
+SELECT K, V + 1, CASE WHEN D > 1 THEN 'x' END, (SELECT COUNT(*) FROM T b WHERE b.V < a.V) FROM T a WHERE K IN ('a','b') OR K LIKE '[a-c]%' ESCAPE '!' ORDER BY 2 DESC

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A short fuzzing run for the suite: builds the fuzz target with clang in
+# its own folder and runs it for FUZZ_SECONDS (20 by default) on the seed
+# corpus. Exits 77 (skipped) when clang or libFuzzer is not installed.
+#   run-short.sh SOURCE_DIR WORK_DIR [FUZZER]
+set -euo pipefail
+src=$1
+work=$2
+fuzzer=${3:-}
+seconds=${FUZZ_SECONDS:-20}
+if [ -z "$fuzzer" ]; then
+  command -v clang++ >/dev/null || { echo "clang++ is not installed: fuzzing skipped"; exit 77; }
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' > "$work.probe.cpp" 2>/dev/null \
+    || { mkdir -p "$(dirname "$work")"; echo 'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' > "$work.probe.cpp"; }
+  if ! clang++ -fsanitize=fuzzer "$work.probe.cpp" -o "$work.probe" >/dev/null 2>&1; then
+    rm -f "$work.probe.cpp" "$work.probe"
+    echo "libFuzzer is not installed (libclang-rt-dev): fuzzing skipped"; exit 77
+  fi
+  rm -f "$work.probe.cpp" "$work.probe"
+  cmake -S "$src/tests/embedded/fuzz" -B "$work" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Release -DQKV_SOURCE_DIR="$src" >/dev/null
+  cmake --build "$work" >/dev/null
+  fuzzer="$work/qkvtbom-fuzz-tsql"
+fi
+corpus="$work/corpus"
+mkdir -p "$corpus"
+cp -n "$src"/tests/embedded/fuzz/corpus/* "$corpus"/ 2>/dev/null || true
+export ASAN_OPTIONS=detect_leaks=0
+exec "$fuzzer" -artifact_prefix="$work/" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -dict="$src/tests/embedded/fuzz/tsql.dict" "$corpus"
