@@ -12,26 +12,37 @@ function connect(port, requestTimeout) {
       authentication: { type: 'default',
                         options: { userName: process.env.TDS_USER, password: process.env.TDS_PASSWORD } },
       options: { port: Number(port), database: process.env.TDS_DATABASE, encrypt: false,
-                 trustServerCertificate: true, connectTimeout: 10000, requestTimeout },
+                 trustServerCertificate: true, connectTimeout: 15000, requestTimeout },
     });
     c.on('connect', (err) => (err ? reject(err) : resolve(c)));
     c.connect();
   });
 }
 
+// Of a long result only the first and the last row are printed.
 function batch(conn, sql, timeout) {
   return new Promise((resolve) => {
     const out = [];
+    let rows = 0;
+    let last = null;
     const req = new Request(sql, (err, rowCount) => {
+      if (last !== null) out.push(last);
       if (err) out.push(err.code === 'ETIMEOUT' ? 'timeout' : `error ${err.number}: ${err.message}`);
       else out.push(`rows: ${rowCount}`);
       resolve(out);
     });
     if (timeout) req.setTimeout(timeout);
-    req.on('columnMetadata', (cols) =>
-      out.push('columns: ' + cols.map((c) => `${c.colName}:${c.type.name}`).join(' ')));
-    req.on('row', (cols) =>
-      out.push(cols.map((c) => (c.value === null ? 'NULL' : String(c.value))).join('|')));
+    req.on('columnMetadata', (cols) => {
+      rows = 0;
+      out.push('columns: ' + cols.map((c) => `${c.colName}:${c.type.name}`).join(' '));
+    });
+    req.on('row', (cols) => {
+      const line = cols.map((c) => (c.value === null ? 'NULL' : String(c.value))).join('|');
+      if (rows++ < 3) out.push(line);
+      else last = line;
+    });
+    req.on('doneInProc', () => { if (last !== null) { out.push('...', last); last = null; } });
+    req.on('done', () => { if (last !== null) { out.push('...', last); last = null; } });
     conn.execSqlBatch(req);
   });
 }
@@ -39,13 +50,15 @@ function batch(conn, sql, timeout) {
 (async () => {
   const lines = [];
   const fast = await connect(process.env.TDS_PORT, 10000);
-  for (const sql of ['sample', 'use Vostra ; rows 2', 'boom', 'rows 5000'])
-    lines.push(`> ${sql}`, ...(await batch(fast, sql)).filter((l, i, a) => a.length < 20 || i < 2 || i === a.length - 1));
+  for (const sql of ['SELECT id, name, qty, price, note FROM Item ORDER BY id',
+                     'USE Vostra SELECT n, label FROM Big ORDER BY n',
+                     'SELECT * FROM Nowhere'])
+    lines.push(`> ${sql}`, ...(await batch(fast, sql)));
   fast.close();
 
   const slow = await connect(process.env.TDS_SLOW_PORT, 1000);
-  lines.push('> slow rows 1', ...(await batch(slow, 'rows 1')));
-  lines.push('> again rows 1', ...(await batch(slow, 'rows 1', 10000)));
+  lines.push('> slow', ...(await batch(slow, 'SELECT COUNT(*) AS c FROM Item')));
+  lines.push('> again', ...(await batch(slow, 'SELECT COUNT(*) AS c FROM Item', 10000)));
   slow.close();
   console.log(lines.join('\n'));
 })().catch((e) => {
