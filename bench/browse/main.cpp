@@ -12,11 +12,14 @@
 // CPU ratio at most 1.5, bytes ratio at most 2. Exit code 0 whatever the
 // figures (a benchmark, not a test); 1 when a run fails.
 
+#include "BenchSupport.h"
+#include "bom/BomStatements.h"
 #include "data/Connection.h"
 #include "data/ConnectionSettings.h"
 #include "data/ConnectionString.h"
 #include "data/DataError.h"
 #include "data/Query.h"
+#include "search/SearchStatements.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,19 +29,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -46,20 +42,7 @@ namespace {
 // with an empty condition: select list, join, order.
 QStringList browseLines()
 {
-    const QString fields = QStringLiteral("MF001,MF008,MC002,MC003,MC004,MF002,MF003,MF004,MF005,MC006,MF006,")
-        + QStringLiteral("        Case   ") + QStringLiteral("        When MF007='1' Then '1:系統轉入' ")
-        + QStringLiteral("        Else Case   ") + QStringLiteral("             When MF007='2' Then '2:自行轉入'  ")
-        + QStringLiteral("             Else Case  ")
-        + QStringLiteral("                  When MF007='3' Then '3:轉入後修改'  ")
-        + QStringLiteral("                  End") + QStringLiteral("             End ")
-        + QStringLiteral("        End AS MF007 ");
-    const QString tables = QStringLiteral("KVTMF,KVTMC");
-    return {
-        QStringLiteral(" SELECT ") + fields + QStringLiteral(" FROM ") + tables + QStringLiteral(" "),
-        QStringLiteral(" WHERE  ") + tables.mid(0, 5) + QStringLiteral(".MF001=") + tables.mid(6, 5)
-            + QStringLiteral(".MC001 "),
-        QStringLiteral(" ORDER BY MF001 "),
-    };
+    return search::browseStatement(bom::queryFields(), bom::queryTables(), bom::queryKeyPrefix(), QString());
 }
 
 // The same query for SQLite itself: plain comparisons, same join and order.
@@ -69,34 +52,8 @@ const char *NativeQuery =
     " ELSE CASE WHEN MF007='3' THEN '3:轉入後修改' END END END AS MF007"
     " FROM KVTMF, KVTMC WHERE KVTMF.MF001=KVTMC.MC001 ORDER BY MF001;\n";
 
-struct Sample {
-    double cpu = 0;  // seconds, user + system
-    double wall = 0; // seconds
-};
-
-double seconds(const timeval &t)
-{
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-double cpuOf(const rusage &u)
-{
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
-
-double selfCpu()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return cpuOf(u);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
+using bench::median;
+using bench::Sample;
 
 class Ours {
 public:
@@ -115,13 +72,7 @@ public:
     {
         m_query.close(); // the previous result is freed outside the timing
         const QStringList lines = browseLines();
-        const auto start = std::chrono::steady_clock::now();
-        const double cpu0 = selfCpu();
-        m_query.openWith(lines);
-        Sample s;
-        s.cpu = selfCpu() - cpu0;
-        s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return s;
+        return bench::timeIt([&] { m_query.openWith(lines); });
     }
 
     const data::Query &query() const { return m_query; }
@@ -137,41 +88,11 @@ public:
     Shell(std::string program, std::string database, const std::string &pragmas, const std::string &scriptPath)
         : m_program(std::move(program)), m_database(std::move(database)), m_script(scriptPath)
     {
-        std::FILE *f = std::fopen(m_script.c_str(), "w");
-        if (!f)
-            throw std::runtime_error("cannot write " + m_script);
-        std::fputs(pragmas.c_str(), f);
-        std::fputs("\n", f);
-        std::fputs(NativeQuery, f);
-        std::fclose(f);
+        bench::writeFile(m_script, pragmas + "\n" + NativeQuery);
     }
 
     // sqlite3 -batch DB < script > /dev/null, in its default list mode.
-    Sample run() const
-    {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, m_script.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        std::vector<char *> argv{const_cast<char *>(m_program.c_str()), const_cast<char *>("-batch"),
-                                 const_cast<char *>(m_database.c_str()), nullptr};
-        const auto start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        const int rc = posix_spawnp(&pid, m_program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            throw std::runtime_error("cannot start " + m_program + ": " + std::strerror(rc));
-        int status = 0;
-        rusage usage {};
-        while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-        }
-        Sample s;
-        s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        s.cpu = cpuOf(usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            throw std::runtime_error(m_program + " failed on the native query");
-        return s;
-    }
+    Sample run() const { return bench::runPeer({m_program, "-batch", m_database}, m_script); }
 
 private:
     std::string m_program;

@@ -219,7 +219,8 @@ int main(int argc, char **argv)
         const std::string a01 = (large + QStringLiteral("/A01.sqlite")).toStdString();
         addBigHeader(a01);
         const std::string script = (large + QStringLiteral("/bench-detail.sql")).toStdString();
-        bench::writeFile(script, NativeDetail);
+        // The shell reads with the memory map and page cache a tuned reader would use.
+        bench::writeFile(script, std::string("PRAGMA mmap_size=1073741824; PRAGMA cache_size=-262144;\n") + NativeDetail);
         Window window(large);
         FQKVTBOM->SelectedItem = QString::fromLatin1(BigItem);
         FQKVTBOM->SelectedDate = QString::fromLatin1(BigDate);

@@ -200,27 +200,23 @@ void Query::setValue(int column, const std::optional<QString> &value)
 
 void Query::insert()
 {
-    if (!canModify())
-        throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
-    if (m_state == State::Edit || m_state == State::Insert)
-        post();
-    const int at = m_row < 0 ? 0 : m_row;
-    m_result->insertRow(at);
-    m_row = at;
-    m_original.clear();
-    m_changed.assign(std::size_t(fieldCount()), false);
-    setState(State::Insert);
-    emit rowsChanged();
-    emit currentRowChanged(m_row);
+    insertAt(m_row < 0 ? 0 : m_row);
 }
 
 void Query::append()
 {
+    insertAt(recordCount());
+}
+
+void Query::insertAt(int at)
+{
     if (!canModify())
         throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
-    if (m_state == State::Edit || m_state == State::Insert)
+    if (m_state == State::Edit || m_state == State::Insert) {
         post();
-    const int at = recordCount();
+        if (at > recordCount())
+            at = recordCount();
+    }
     m_result->insertRow(at);
     m_row = at;
     m_original.clear();

@@ -89,6 +89,7 @@ signals:
 
 private:
     void closeResult();
+    void insertAt(int row);
     void setState(State state);
 
     QPointer<Connection> m_connection;
