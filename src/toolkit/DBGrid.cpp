@@ -607,6 +607,18 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent *event)
 
 bool DBGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    // A press in the indicator column moves to that row (a double-click's
+    // first press too, which may come as part of the double-click event).
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+        watched == verticalHeader()->viewport() &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        const int row = verticalHeader()->logicalIndexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (row >= 0 && m_model->columnCount() > 0) {
+            setFocus(Qt::MouseFocusReason);
+            selectionModel()->setCurrentIndex(m_model->index(row, std::clamp(m_lastColumn, 0, m_model->columnCount() - 1)),
+                                              QItemSelectionModel::ClearAndSelect);
+        }
+    }
     // Titles and the indicator column are part of the grid for a double-click.
     if (event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&

@@ -329,7 +329,7 @@ void TestGrid::clickAndDoubleClick_data()
     QTest::newRow("cell") << QStringLiteral("cell") << 2;
     QTest::newRow("title") << QStringLiteral("title") << 0;
     QTest::newRow("below the rows") << QStringLiteral("below") << 0;
-    QTest::newRow("indicator") << QStringLiteral("indicator") << 0;
+    QTest::newRow("indicator") << QStringLiteral("indicator") << 2;
 }
 
 void TestGrid::clickAndDoubleClick()
