@@ -55,7 +55,11 @@ public:
     void setDataSource(DataSource *source);
     DataSource *dataSource() const { return m_source; }
 
-    // The column layout objects, in screen order.
+    // The column layout objects, in screen order. A grid whose layout was
+    // never set (setColumnCount, applyColumns) makes one column per field
+    // each time its result opens. column() throws std::out_of_range.
+    // Editing, inserting, appending and deleting need a result with an
+    // update plan; an open cell editor writes into the row as it changes.
     void setColumnCount(int count);
     int columnCount() const { return int(m_columns.size()); }
     GridColumn &column(int position);
