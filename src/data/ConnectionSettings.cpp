@@ -29,14 +29,24 @@ QString keychainKey(const QString &server, const QString &login)
     return login + QLatin1Char('@') + server;
 }
 
+// An unquoted value with a comma ("host,port" typed into the file) reads as a
+// list in QSettings' INI format: take it back as the text that was written.
+QString text(const QSettings &s, const QString &key)
+{
+    const QVariant v = s.value(key);
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
+}
+
 } // namespace
 
 ConnectionSettings SettingsStore::load()
 {
     QSettings s = userSettings();
     ConnectionSettings settings;
-    settings.DbServer = s.value(QStringLiteral("Connection/DbServer")).toString();
-    settings.DbLogin = s.value(QStringLiteral("Connection/DbLogin")).toString();
+    settings.DbServer = text(s, QStringLiteral("Connection/DbServer")).trimmed();
+    settings.DbLogin = text(s, QStringLiteral("Connection/DbLogin"));
     return settings;
 }
 

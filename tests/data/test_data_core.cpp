@@ -4,6 +4,8 @@
 #include "data/ResultSet.h"
 #include "data/TextUtil.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace data;
@@ -132,6 +134,32 @@ private slots:
         QVERIFY(content.contains("[Connection]"));
         QVERIFY(content.contains("DbServer=dbhost"));
         QVERIFY(!content.contains("hunter2"));
+    }
+
+    void handWrittenSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("host,port unquoted") << QByteArray("[Connection]\nDbServer=db.example,1433\nDbLogin=sa\n")
+                                            << QStringLiteral("db.example,1433");
+        QTest::newRow("host\\instance") << QByteArray("[Connection]\nDbServer=\"db\\\\SQLEXPRESS\"\nDbLogin=sa\n")
+                                         << QStringLiteral("db\\SQLEXPRESS");
+        QTest::newRow("folder") << QByteArray("[Connection]\nDbServer=/srv/bom data\nDbLogin=sa\n")
+                                << QStringLiteral("/srv/bom data");
+    }
+    void handWrittenSettingsFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, server);
+        const QString dir = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/qkvtbom");
+        QDir().mkpath(dir);
+        QFile f(dir + QStringLiteral("/qkvtbom.conf"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        const ConnectionSettings s = SettingsStore::load();
+        QCOMPARE(s.DbServer, server);
+        QCOMPARE(s.DbLogin, QStringLiteral("sa"));
     }
 
     void resultSetStoresCellsCompactly()
