@@ -275,6 +275,12 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
     colours.setColor(QPalette::HighlightedText, SystemColor::window());
     setPalette(colours);
     viewport()->setAutoFillBackground(true);
+    for (QHeaderView *header : {horizontalHeader(), verticalHeader()}) {
+        QPalette empty = header->palette(); // beyond the last title or row: window colour
+        empty.setColor(QPalette::Button, SystemColor::window());
+        empty.setColor(QPalette::Window, SystemColor::window());
+        header->setPalette(empty);
+    }
 
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
