@@ -3,12 +3,18 @@
 #include "toolkit/Dialogs.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     // Secondary windows only hide when closed; the main window's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The toolkit's own texts (OK, Cancel, …) in Traditional Chinese, like the rest.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     if (!readConnectionConfig(defaultDemoFolder()))
         return 0;
