@@ -642,7 +642,6 @@ private:
     std::unique_ptr<data::Driver> m_driver;
     QString m_database;
 
-    bool m_inBatch = false;
     bool m_packetsSent = false;
     bool m_attention = false;
     bool m_dropped = false;
@@ -936,7 +935,6 @@ void Session::runBatch(const QString &sql)
     m_attention = false;
     m_batchRows = 0;
     m_pendingDone.reset();
-    m_inBatch = true;
 
     if (m_options.delayMs > 0) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.delayMs);
@@ -972,7 +970,6 @@ void Session::runBatch(const QString &sql)
             }
         }
     }
-    m_inBatch = false;
     if (m_dropped)
         throw Interrupted{};
 
