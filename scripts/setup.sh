@@ -8,13 +8,15 @@ PACKAGES=(cmake g++ ninja-build pkg-config
   freetds-dev freetds-bin
   qtkeychain-qt6-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core
-  nodejs npm)
+  xvfb xauth fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Node.js and npm (for one protocol test's independent client) may come from
+# elsewhere than Debian; install Debian's only when there are none.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
