@@ -214,6 +214,11 @@ void EmbeddedSemantics::cases_data()
     q("bad multi-part", "SELECT z.K FROM T", "ERR:4104");
     q("order by in derived table", "SELECT * FROM (SELECT K FROM T ORDER BY K) x", "ERR:1033");
     q("undeclared variable", "SELECT @x", "ERR:137");
+    q("ungrouped column", "SELECT K, COUNT(*) FROM T", "ERR:8120");
+    q("ungrouped column in having", "SELECT K FROM T GROUP BY K HAVING V > 1", "ERR:8120");
+    q("grouped expression", "SELECT UPPER(K), COUNT(*) FROM T WHERE V IS NOT NULL GROUP BY UPPER(K) ORDER BY UPPER(K)", "A,1;B,1;一,1");
+    q("outer reference in a grouped subquery", "SELECT K FROM T a WHERE 1 = (SELECT COUNT(*) FROM T b WHERE b.V = a.V)", "a;B;一");
+    q("undeclared type orders by collation", "SELECT N FROM (SELECT N FROM T UNION ALL SELECT 'X') x ORDER BY N", "NULL;5;7;x;X");
 }
 
 void EmbeddedSemantics::cases()

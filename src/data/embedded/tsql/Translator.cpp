@@ -21,6 +21,13 @@ inline QString S(QLatin1String s) { return QString(s); }
 template <class T>
 inline std::enable_if_t<std::is_integral_v<T>, QString> S(T v) { return QString::number(v); }
 
+// Text, and values of undeclared type (text or numbers): the collation
+// orders the text among them and leaves numbers alone.
+bool collatable(const SqlType &t)
+{
+    return t.isText() || t.base == SqlType::Base::Unknown;
+}
+
 const QString kCollate = QStringLiteral(" COLLATE \"TSQL_CI\"");
 
 bool isTextType(const QString &n)
@@ -324,7 +331,7 @@ TranslatedQuery Translator::queryIn(const QueryExpr &q, Scope *outer, bool subqu
                 fail(104, QStringLiteral("ORDER BY items must appear in the select list if the statement "
                                          "contains a UNION, INTERSECT or EXCEPT operator."), e.line);
             QString item = QString::number(index + 1);
-            if (columns[std::size_t(index)].type.isText())
+            if (collatable(columns[std::size_t(index)].type))
                 item += kCollate;
             if (o.descending)
                 item += QStringLiteral(" DESC");
@@ -490,13 +497,36 @@ Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std
     for (const TableRefPtr &ref : s.from)
         from << fromItem(*ref, scope);
 
+    // Grouped queries: columns outside aggregates must be grouped.
+    struct SaveGroup {
+        Translator *t;
+        const Scope *scope;
+        std::vector<GroupRef> *refs;
+        int depth;
+        ~SaveGroup()
+        {
+            t->m_groupScope = scope;
+            t->m_groupRefs = refs;
+            t->m_aggregateDepth = depth;
+        }
+    } saveGroup{this, m_groupScope, m_groupRefs, m_aggregateDepth};
+    m_groupScope = &scope;
+    m_groupRefs = nullptr;
+    m_aggregateDepth = 0;
+    struct Checked {
+        QString sql;
+        std::vector<GroupRef> refs;
+        const char *clause;
+    };
+    std::vector<Checked> checked;
+
     SpecOut out;
     QStringList items;
     int n = 0;
     auto addColumn = [&](const Tx &t, const QString &name) {
         ++n;
         QString sql = t.sql;
-        if (t.type.isText())
+        if (collatable(t.type))
             sql = QLatin1Char('(') + sql + QLatin1Char(')') + kCollate;
         items << sql + QStringLiteral(" AS \"c%1\"").arg(n);
         ColumnMeta c;
@@ -508,7 +538,10 @@ Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std
         out.columns.push_back(std::move(c));
         out.outSql << t.sql;
     };
-    bool aggregate = !s.groupBy.empty();
+    bool aggregate = !s.groupBy.empty() || s.having;
+    for (const SelectItem &item : s.items)
+        if (!item.star && containsAggregate(*item.expr))
+            aggregate = true;
     for (const SelectItem &item : s.items) {
         if (item.star) {
             bool any = false;
@@ -520,6 +553,7 @@ Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std
                 }
                 any = true;
                 for (const ColumnMeta &c : t.columns) {
+                    checked.push_back({c.sqlName, {{c.sqlName, t.exposed + QLatin1Char('.') + c.name}}, "select list"});
                     Tx tx;
                     tx.sql = c.sqlName;
                     tx.type = c.type;
@@ -537,9 +571,11 @@ Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std
             }
             continue;
         }
-        if (containsAggregate(*item.expr))
-            aggregate = true;
+        std::vector<GroupRef> refs;
+        m_groupRefs = &refs;
         Tx t = expr(*item.expr, scope);
+        m_groupRefs = nullptr;
+        checked.push_back({t.sql, std::move(refs), "select list"});
         QString name;
         if (item.hasAlias)
             name = item.alias;
@@ -548,6 +584,7 @@ Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std
         addColumn(t, name);
     }
 
+    QStringList groupSqls;
     QString sql = QStringLiteral("SELECT ");
     if (s.distinct)
         sql += QStringLiteral("DISTINCT ");
@@ -566,13 +603,19 @@ Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std
         QStringList g;
         for (const ExprPtr &e : s.groupBy) {
             Tx t = expr(*e, scope);
-            g << (t.type.isText() ? QLatin1Char('(') + t.sql + QLatin1Char(')') + kCollate : t.sql);
+            groupSqls << t.sql;
+            g << (collatable(t.type) ? QLatin1Char('(') + t.sql + QLatin1Char(')') + kCollate : t.sql);
         }
         sql += QStringLiteral(" GROUP BY ") + g.join(QStringLiteral(", "));
     }
-    if (s.having)
-        sql += QStringLiteral(" HAVING ") + condition(*s.having, scope);
-    (void)aggregate;
+    if (s.having) {
+        std::vector<GroupRef> refs;
+        m_groupRefs = &refs;
+        const QString h = condition(*s.having, scope);
+        m_groupRefs = nullptr;
+        checked.push_back({h, std::move(refs), "HAVING clause"});
+        sql += QStringLiteral(" HAVING ") + h;
+    }
 
     if (orderBy && !orderBy->empty()) {
         QStringList items2;
@@ -586,7 +629,7 @@ Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std
                     fail(108, QStringLiteral("The ORDER BY position number %1 is out of range of the number of "
                                              "items in the select list.").arg(e.text), e.line);
                 item = out.columns[std::size_t(index)].sqlName;
-                text = out.columns[std::size_t(index)].type.isText();
+                text = collatable(out.columns[std::size_t(index)].type);
             } else {
                 int match = -1;
                 if (e.kind == Expr::Kind::Column && e.names.size() == 1) {
@@ -598,11 +641,15 @@ Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std
                 }
                 if (match >= 0) {
                     item = out.columns[std::size_t(match)].sqlName;
-                    text = out.columns[std::size_t(match)].type.isText();
+                    text = collatable(out.columns[std::size_t(match)].type);
                 } else {
+                    std::vector<GroupRef> refs;
+                    m_groupRefs = &refs;
                     Tx t = expr(e, scope);
+                    m_groupRefs = nullptr;
+                    checked.push_back({t.sql, std::move(refs), "ORDER BY clause"});
                     item = QLatin1Char('(') + t.sql + QLatin1Char(')');
-                    text = t.type.isText();
+                    text = collatable(t.type);
                     if (s.distinct) {
                         if (!out.outSql.contains(t.sql))
                             fail(145, QStringLiteral("ORDER BY items must appear in the select list if SELECT DISTINCT is specified."),
@@ -617,6 +664,18 @@ Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std
             items2 << item;
         }
         sql += QStringLiteral(" ORDER BY ") + items2.join(QStringLiteral(", "));
+    }
+    if (aggregate) {
+        for (const Checked &c : checked) {
+            if (groupSqls.contains(c.sql))
+                continue;
+            for (const GroupRef &r : c.refs)
+                if (!groupSqls.contains(r.sql))
+                    fail(8120, QStringLiteral("Column '%1' is invalid in the %2 because it is not contained in "
+                                              "either an aggregate function or the GROUP BY clause.")
+                                   .arg(r.display, QLatin1String(c.clause)),
+                         s.token < int(m_tokens ? m_tokens->size() : 0) ? (*m_tokens)[std::size_t(s.token)].line : 1);
+        }
     }
     if (s.top) {
         if (s.topPercent)
@@ -876,6 +935,14 @@ Translator::Tx Translator::column(const Expr &e, Scope &scope)
                 }
             }
             if (found) {
+                if (s == m_groupScope && m_groupRefs && m_aggregateDepth == 0) {
+                    QString table;
+                    for (const Scope::Table &t : s->tables)
+                        for (const ColumnMeta &c : t.columns)
+                            if (&c == found)
+                                table = t.exposed;
+                    m_groupRefs->push_back({found->sqlName, table + QLatin1Char('.') + found->name});
+                }
                 Tx t;
                 t.sql = found->sqlName;
                 t.type = found->type;
@@ -907,6 +974,8 @@ Translator::Tx Translator::column(const Expr &e, Scope &scope)
                 continue;
             for (const ColumnMeta &c : t.columns) {
                 if (c.name.compare(colName, Qt::CaseInsensitive) == 0) {
+                    if (s == m_groupScope && m_groupRefs && m_aggregateDepth == 0)
+                        m_groupRefs->push_back({c.sqlName, t.exposed + QLatin1Char('.') + c.name});
                     Tx tx;
                     tx.sql = c.sqlName;
                     tx.type = c.type;
@@ -1053,6 +1122,15 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
                  e.line);
     };
     auto arg = [&](int i) { return expr(*e.args[std::size_t(i)], scope); };
+    const bool isAggregate = name == QLatin1String("COUNT") || name == QLatin1String("COUNT_BIG")
+                             || name == QLatin1String("SUM") || name == QLatin1String("AVG")
+                             || name == QLatin1String("MIN") || name == QLatin1String("MAX");
+    struct Depth {
+        int &d;
+        bool on;
+        Depth(int &depth, bool enter) : d(depth), on(enter) { d += on ? 1 : 0; }
+        ~Depth() { d -= on ? 1 : 0; }
+    } depth(m_aggregateDepth, isAggregate);
     Tx out;
     auto textFn = [&](const char *fn, int n) {
         needArgs(n, n);
@@ -1071,7 +1149,7 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
             out.sql = QStringLiteral("count(*)");
         } else {
             Tx a = arg(0);
-            QString inner = a.type.isText() ? QLatin1Char('(') + a.sql + QLatin1Char(')') + kCollate : a.sql;
+            QString inner = collatable(a.type) ? QLatin1Char('(') + a.sql + QLatin1Char(')') + kCollate : a.sql;
             out.sql = QStringLiteral("count(%1%2)").arg(e.distinct ? QStringLiteral("DISTINCT ") : QString(), inner);
         }
         out.type = SqlType::of(name == QLatin1String("COUNT") ? Base::Int : Base::BigInt);
@@ -1086,7 +1164,7 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
         Tx a = arg(0);
         const QString distinct = e.distinct ? QStringLiteral("DISTINCT ") : QString();
         if (name == QLatin1String("MIN") || name == QLatin1String("MAX")) {
-            QString inner = a.type.isText() ? QLatin1Char('(') + a.sql + QLatin1Char(')') + kCollate : a.sql;
+            QString inner = collatable(a.type) ? QLatin1Char('(') + a.sql + QLatin1Char(')') + kCollate : a.sql;
             out.sql = QStringLiteral("%1(%2%3)").arg(name.toLower(), distinct, inner);
             out.type = a.type;
         } else {

@@ -160,6 +160,15 @@ private:
 
     [[noreturn]] void fail(int number, const QString &message, int line) const;
 
+    // Columns used outside aggregates, for the check of grouped queries.
+    struct GroupRef {
+        QString sql;
+        QString display; // table.column as the server names it
+    };
+    const Scope *m_groupScope = nullptr;
+    std::vector<GroupRef> *m_groupRefs = nullptr;
+    int m_aggregateDepth = 0;
+
     Catalog &m_catalog;
     const std::vector<struct Token> *m_tokens;
     SessionValues m_values;
