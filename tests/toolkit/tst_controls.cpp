@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -272,8 +273,31 @@ void TestControls::editBoxFollowsRow()
     q.query.setValue(0, QStringLiteral("changed"));
     QCOMPARE(box.text(), QStringLiteral("changed"));
     q.query.cancel();
+
+    // An editable box writes what the user typed when it loses the focus; Esc restores.
+    QWidget window;
+    auto *typed = new toolkit::DBEdit(&window);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 40);
+    typed->setDataSource(&source);
+    typed->setDataField(QStringLiteral("C"));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    typed->setFocus();
+    QTest::keyClick(typed, Qt::Key_X);
+    QTest::keyClick(typed, Qt::Key_Escape);
+    QCOMPARE(typed->text(), QStringLiteral("c"));
+    QTest::keyClick(typed, Qt::Key_Z);
+    QCOMPARE(q.query.state(), data::Query::State::Browse);
+    other->setFocus();
+    QCOMPARE(q.query.state(), data::Query::State::Edit);
+    QCOMPARE(q.query.value(0, 2), std::optional<QString>(QStringLiteral("cz")));
+
+    q.query.cancel();
     q.query.close();
     QCOMPARE(box.text(), QString());
+    QCOMPARE(typed->text(), QString());
     QVERIFY(presenter.shown.isEmpty());
 }
 
