@@ -19,6 +19,7 @@ private slots:
     void columnKinds();
     void errorLine();
     void asciiFastPathAgreesWithIcu();
+    void deepExpressions();
 
 private:
     QString run(const QString &sql);
@@ -279,6 +280,19 @@ void EmbeddedSemantics::asciiFastPathAgreesWithIcu()
         if ((fast < 0) != (icu < 0) || (fast == 0) != (icu == 0))
             QFAIL(qPrintable(QStringLiteral("'%1' vs '%2': %3 and %4").arg(QString::fromStdString(a), QString::fromStdString(b)).arg(fast).arg(icu)));
     }
+}
+
+void EmbeddedSemantics::deepExpressions()
+{
+    // Long chains are fine up to SQLite's depth; deeper ones fail cleanly.
+    QStringList terms(500, QStringLiteral("1"));
+    QCOMPARE(run(QStringLiteral("SELECT ") + terms.join(QLatin1Char('+'))), QStringLiteral("500"));
+    QStringList ands(300, QStringLiteral("K = 'a'"));
+    QCOMPARE(run(QStringLiteral("SELECT K FROM T WHERE ") + ands.join(QStringLiteral(" AND "))), QStringLiteral("a"));
+    QStringList many(100000, QStringLiteral("1"));
+    QCOMPARE(run(QStringLiteral("SELECT ") + many.join(QLatin1Char('+'))), QStringLiteral("ERR:191"));
+    QCOMPARE(run(QStringLiteral("SELECT ") + QString(200, QLatin1Char('(')) + QLatin1Char('1') + QString(200, QLatin1Char(')'))),
+             QStringLiteral("ERR:191"));
 }
 
 QTEST_GUILESS_MAIN(EmbeddedSemantics)

@@ -312,6 +312,9 @@ private:
             throw DataError(QStringLiteral("Query timeout expired"), 0, 16, 1, line);
         }
         const QString m = QString::fromUtf8(msg);
+        if (m == QLatin1String("parser stack overflow") || m.startsWith(QLatin1String("Expression tree is too large")))
+            throw DataError(QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the query "
+                                           "or break it up into smaller queries."), 191, 15, 1, line);
         if (rc == SQLITE_CONSTRAINT_NOTNULL) {
             // "NOT NULL constraint failed: T.c"
             const QString target = m.section(QLatin1Char(':'), 1).trimmed();

@@ -58,6 +58,27 @@ struct Expr {
     bool unicode = false; // N'...'
     int token = 0;        // index of the first token, for messages
     int line = 1;
+
+    Expr() = default;
+    Expr(const Expr &) = delete;
+    Expr &operator=(const Expr &) = delete;
+    // Long chains (a + b + c ...) make deep trees: release them without
+    // recursing once per level.
+    ~Expr()
+    {
+        std::vector<ExprPtr> stack;
+        auto take = [&stack](std::vector<ExprPtr> &from) {
+            for (ExprPtr &a : from)
+                if (a && a.use_count() == 1)
+                    stack.push_back(std::move(a));
+        };
+        take(args);
+        while (!stack.empty()) {
+            ExprPtr e = std::move(stack.back());
+            stack.pop_back();
+            take(e->args);
+        }
+    }
 };
 
 struct SelectItem {

@@ -463,22 +463,30 @@ QString Translator::fromItem(const TableRef &ref, Scope &scope)
 
 namespace {
 
-bool containsAggregate(const Expr &e)
+bool containsAggregate(const Expr &root)
 {
-    if (e.kind == Expr::Kind::Function) {
-        const QString n = e.text.toUpper();
-        if (n == QLatin1String("COUNT") || n == QLatin1String("SUM") || n == QLatin1String("MIN")
-            || n == QLatin1String("MAX") || n == QLatin1String("AVG") || n == QLatin1String("COUNT_BIG"))
-            return true;
+    // Iterative: trees of long chains are deep.
+    std::vector<const Expr *> stack{&root};
+    while (!stack.empty()) {
+        const Expr *e = stack.back();
+        stack.pop_back();
+        if (e->kind == Expr::Kind::Function) {
+            const QString n = e->text.toUpper();
+            if (n == QLatin1String("COUNT") || n == QLatin1String("SUM") || n == QLatin1String("MIN")
+                || n == QLatin1String("MAX") || n == QLatin1String("AVG") || n == QLatin1String("COUNT_BIG"))
+                return true;
+        }
+        if (e->kind == Expr::Kind::Subquery || e->kind == Expr::Kind::Exists)
+            continue;
+        if (e->kind == Expr::Kind::InQuery) {
+            if (e->args.front())
+                stack.push_back(e->args.front().get());
+            continue;
+        }
+        for (const ExprPtr &a : e->args)
+            if (a)
+                stack.push_back(a.get());
     }
-    if (e.kind == Expr::Kind::Subquery || e.kind == Expr::Kind::Exists || e.kind == Expr::Kind::InQuery) {
-        if (e.kind == Expr::Kind::InQuery && e.args.front() && containsAggregate(*e.args.front()))
-            return true;
-        return false;
-    }
-    for (const ExprPtr &a : e.args)
-        if (a && containsAggregate(*a))
-            return true;
     return false;
 }
 
@@ -765,7 +773,8 @@ Translator::Tx Translator::arith(const QString &op, const Tx &l, const Tx &r, co
                            .arg(a.unicode ? QStringLiteral("nvarchar") : QStringLiteral("varchar"), code == 1 ? QStringLiteral("subtract") : code == 2 ? QStringLiteral("multiply")
                                 : code == 3 ? QStringLiteral("divide") : QStringLiteral("modulo")),
                  at.line);
-        out.sql = QStringLiteral("(%1 || %2)").arg(l.sql, r.sql);
+        out.sql = QStringLiteral("(%1 || %2)").arg(l.chain == 3 ? l.sql.mid(1, l.sql.size() - 2) : l.sql, r.sql);
+        out.chain = 3;
         out.type = SqlType::text(a.unicode || b.unicode,
                                  a.length < 0 || b.length < 0 ? -1 : a.length + b.length);
         return out;
@@ -831,18 +840,43 @@ Translator::Tx Translator::arith(const QString &op, const Tx &l, const Tx &r, co
     if (code == 3 || code == 4)
         out.sql = QStringLiteral("tsql_arith(%1, %2, %3)").arg(S(code), S(x), S(y));
     else
-        out.sql = QStringLiteral("(%1 %2 %3)").arg(x, op, y);
+    {
+        // SQLite's parser has a small stack: continue a chain instead of nesting.
+        const int group = code <= 1 ? 1 : 2;
+        const QString left = l.chain == group && x == l.sql ? l.sql.mid(1, l.sql.size() - 2) : x;
+        out.sql = QStringLiteral("(%1 %2 %3)").arg(left, op, y);
+        out.chain = group;
+    }
     out.type = result;
     return out;
 }
 
 QString Translator::condition(const Expr &e, Scope &scope)
 {
+    struct Guard {
+        int &d;
+        explicit Guard(int &depth) : d(depth) { ++d; }
+        ~Guard() { --d; }
+    } guard(m_exprDepth);
+    if (m_exprDepth > 1000)
+        fail(191, QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the query or "
+                                 "break it up into smaller queries."), e.line);
     switch (e.kind) {
     case Expr::Kind::And:
-        return QStringLiteral("(%1 AND %2)").arg(condition(*e.args[0], scope), condition(*e.args[1], scope));
+    {
+        // Chains of AND stay flat for SQLite's parser.
+        QString left = condition(*e.args[0], scope);
+        if (e.args[0]->kind == Expr::Kind::And)
+            left = left.mid(1, left.size() - 2);
+        return QStringLiteral("(%1 AND %2)").arg(left, condition(*e.args[1], scope));
+    }
     case Expr::Kind::Or:
-        return QStringLiteral("(%1 OR %2)").arg(condition(*e.args[0], scope), condition(*e.args[1], scope));
+    {
+        QString left = condition(*e.args[0], scope);
+        if (e.args[0]->kind == Expr::Kind::Or)
+            left = left.mid(1, left.size() - 2);
+        return QStringLiteral("(%1 OR %2)").arg(left, condition(*e.args[1], scope));
+    }
     case Expr::Kind::Not:
         return QStringLiteral("(NOT %1)").arg(condition(*e.args[0], scope));
     case Expr::Kind::Compare:
@@ -1449,6 +1483,14 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
 
 Translator::Tx Translator::expr(const Expr &e, Scope &scope)
 {
+    struct Guard {
+        int &d;
+        explicit Guard(int &depth) : d(depth) { ++d; }
+        ~Guard() { --d; }
+    } guard(m_exprDepth);
+    if (m_exprDepth > 1000)
+        fail(191, QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the query or "
+                                 "break it up into smaller queries."), e.line);
     Tx t;
     switch (e.kind) {
     case Expr::Kind::Null:

@@ -133,6 +133,9 @@ private:
         QString baseTable, baseColumn;
         bool isColumn = false;
         bool aggregate = false;
+        // Emitted as "(a op b)" by a left-associative operator of this
+        // group (1: + -, 2: * /, 3: ||): a chain continues without nesting.
+        int chain = 0;
     };
 
     struct SpecOut {
@@ -168,6 +171,7 @@ private:
     const Scope *m_groupScope = nullptr;
     std::vector<GroupRef> *m_groupRefs = nullptr;
     int m_aggregateDepth = 0;
+    int m_exprDepth = 0; // recursion guard for deep expression trees
 
     Catalog &m_catalog;
     const std::vector<struct Token> *m_tokens;
