@@ -140,6 +140,10 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
     data::Query *q = query();
     if (field < 0 || !q)
         return false;
+    // Only the current row is edited: an editor left open on a row the query
+    // has moved away from wrote its text into that row while it was current.
+    if (q->currentRow() >= 0 && index.row() != q->currentRow())
+        return false;
     const QString text = value.toString();
     bool stored = false;
     runGuarded([&] {

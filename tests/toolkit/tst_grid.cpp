@@ -71,7 +71,8 @@ struct Window {
         return painted;
     }
 
-    QLineEdit *editor() const { return grid->findChild<QLineEdit *>(); }
+    // The editor open on the current cell (closed ones linger until deleted later).
+    QLineEdit *editor() const { return qobject_cast<QLineEdit *>(grid->indexWidget(grid->currentIndex())); }
     QPoint cellCentre(int row, int col) const { return grid->visualRect(grid->model()->index(row, col)).center(); }
 };
 
@@ -381,10 +382,10 @@ void TestGrid::editInPlaceAndPostOnRowMove()
     QLineEdit *editor = w.editor();
     QVERIFY(editor);
     QCOMPARE(w.q.query.state(), data::Query::State::Edit);
-    QVERIFY(editor->text().endsWith(u'x'));
+    QCOMPARE(editor->text(), QStringLiteral("x")); // the typed character replaces the cell's text
     QTest::keyClick(editor, Qt::Key_Y);
     const QString typed = editor->text();
-    QVERIFY(typed.endsWith(QStringLiteral("xy")));
+    QCOMPARE(typed, QStringLiteral("xy"));
     // Each key reaches the handler once, before the editor takes it.
     QCOMPARE(keys, (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
     QCOMPARE(editorTextAtKey.at(0), QStringLiteral("<none>"));
@@ -429,6 +430,17 @@ void TestGrid::editInPlaceAndPostOnRowMove()
     QCOMPARE(w.q.query.state(), data::Query::State::Browse);
     QCOMPARE(w.q.query.text(1, 0), QStringLiteral("r2"));
     QCOMPARE(int(w.q.plan->changes.size()), 1);
+
+    // The query moves (a navigator) while an editor is open: the text stays with its row.
+    QTest::keyClick(w.grid, Qt::Key_M);
+    QVERIFY(w.editor());
+    w.q.query.moveTo(0);
+    QCOMPARE(w.q.query.text(1, 0), QStringLiteral("m"));
+    QCOMPARE(w.q.query.text(0, 0), typed);
+    QCOMPARE(w.q.query.state(), data::Query::State::Browse);
+    QCOMPARE(int(w.q.plan->changes.size()), 2);
+    w.q.plan->changes.pop_back();
+    w.q.query.moveTo(1);
 
     // Text still in an open editor is in the row when something else posts it.
     QTest::keyClick(w.grid, Qt::Key_T);
