@@ -95,6 +95,8 @@ void EmbeddedChanges::storageRules_data()
                                         << QStringLiteral("ERR:515");
     QTest::newRow("duplicate key") << QStringLiteral("INSERT INTO T2 (A) VALUES ('k'), ('k')") << QString()
                                    << QStringLiteral("ERR:2627");
+    QTest::newRow("key unique under the collation") << QStringLiteral("INSERT INTO T2 (A) VALUES ('k'), ('K ')") << QString()
+                                                    << QStringLiteral("ERR:2627");
     QTest::newRow("more values than columns") << QStringLiteral("INSERT INTO T2 (A) VALUES ('k', 1)") << QString()
                                               << QStringLiteral("ERR:110");
     QTest::newRow("fewer values than columns") << QStringLiteral("INSERT INTO T2 (A, B) VALUES ('k')") << QString()
@@ -189,6 +191,15 @@ void EmbeddedChanges::nestedTransactionsAndErrors()
     QCOMPARE(one(QStringLiteral("SELECT @@TRANCOUNT")), QStringLiteral("1"));
     QCOMPARE(one(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK")), QStringLiteral("COUNT:-1"));
     QCOMPARE(one(QStringLiteral("SELECT @@TRANCOUNT")), QStringLiteral("0"));
+    // With XACT_ABORT on, the error rolls the transaction back.
+    QCOMPARE(one(QStringLiteral("SET XACT_ABORT ON; BEGIN TRAN; INSERT INTO T2 (A) VALUES ('z'); INSERT INTO T2 (A, C) VALUES ('y', 'x')")),
+             QStringLiteral("ERR:245"));
+    QCOMPARE(one(QStringLiteral("SELECT @@TRANCOUNT, COUNT(*) FROM T2")), QStringLiteral("0,0"));
+    // Options that would change results are refused, not ignored.
+    QCOMPARE(one(QStringLiteral("SET ROWCOUNT 10")), QStringLiteral("ERR:0"));
+    QCOMPARE(one(QStringLiteral("SET DATEFORMAT dmy")), QStringLiteral("ERR:0"));
+    QCOMPARE(one(QStringLiteral("SET ROWCOUNT 0; SET LOCK_TIMEOUT -1; SET TRANSACTION ISOLATION LEVEL READ COMMITTED; SELECT 1")),
+             QStringLiteral("1"));
 }
 
 void EmbeddedChanges::ddl()
@@ -217,15 +228,20 @@ void EmbeddedChanges::tablesStayPlain()
                              SQLITE_OPEN_READWRITE, nullptr),
              SQLITE_OK);
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT group_concat(sql, ' ') FROM sqlite_master", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "SELECT group_concat(sql, ' ') FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
     QCOMPARE(sqlite3_step(st), SQLITE_ROW);
     const QString schema = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
-    QVERIFY2(!schema.contains(QLatin1String("TSQL"), Qt::CaseInsensitive), qPrintable(schema));
-    // A plain SQLite client can write the table the engine made.
-    QCOMPARE(sqlite3_exec(db, "INSERT INTO T2 (A, B) VALUES ('z', 'q')", nullptr, nullptr, nullptr), SQLITE_OK);
+    // No table definition names the engine's collation; only its indexes do.
+    QVERIFY2(schema.contains(QLatin1String("T2")) && !schema.contains(QLatin1String("TSQL"), Qt::CaseInsensitive),
+             qPrintable(schema));
+    // A plain SQLite client reads the table the engine made, and writes
+    // one without keys on text.
+    QCOMPARE(sqlite3_exec(db, "SELECT A, B FROM T2", nullptr, nullptr, nullptr), SQLITE_OK);
+    one(QStringLiteral("CREATE TABLE T4 (N int PRIMARY KEY, S varchar(10))"));
+    QCOMPARE(sqlite3_exec(db, "INSERT INTO T4 (N, S) VALUES (1, 'q')", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    QCOMPARE(one(QStringLiteral("SELECT B FROM T2 WHERE A = 'Z'")), QStringLiteral("q"));
+    QCOMPARE(one(QStringLiteral("SELECT S FROM T4 WHERE N = 1")), QStringLiteral("q"));
 }
 
 void EmbeddedChanges::variablesAndRaiserror()

@@ -31,6 +31,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBloomFilter = 0x00080000;
 constexpr int kBloomPulldown = 0x00100000;
 
+struct NullSink : ResultSink {
+    void beginResult(const std::vector<ColumnInfo> &) override {}
+    void addRow(const CellView *, int) override {}
+    void endResult() override {}
+};
+
 // Owns one prepared statement.
 struct Statement {
     sqlite3_stmt *handle = nullptr;
@@ -131,8 +137,16 @@ public:
                 d->m_tokens = nullptr;
             }
         } reset{this};
-        for (const StmtPtr &s : parsed.statements)
-            run(*s, sink);
+        try {
+            for (const StmtPtr &s : parsed.statements)
+                run(*s, sink);
+        } catch (const DataError &) {
+            // With XACT_ABORT on, an error ends the transaction as well.
+            if (m_xactAbort && m_db && !sqlite3_get_autocommit(m_db))
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            syncTransaction();
+            throw;
+        }
     }
 
     // ---- Catalog ------------------------------------------------------------------
@@ -514,10 +528,29 @@ private:
             runChange(translator().remove(d), s.line, sink, false);
             return;
         }
-        case Stmt::Kind::CreateTable:
-            runChange(translator().createTable(s), s.line, sink, false);
+        case Stmt::Kind::CreateTable: {
+            Translator t = translator();
+            const QByteArray create = t.createTable(s);
+            const std::vector<QByteArray> keys = t.keyIndexes(s);
+            const bool own = sqlite3_get_autocommit(m_db) != 0;
+            if (own && !keys.empty())
+                simple("SAVEPOINT tsql_create_table");
+            try {
+                NullSink quiet;
+                runChange(create, s.line, keys.empty() ? sink : quiet, false);
+                for (std::size_t i = 0; i < keys.size(); ++i)
+                    runChange(keys[i], s.line, i + 1 == keys.size() ? sink : quiet, false);
+            } catch (...) {
+                if (own && !keys.empty())
+                    sqlite3_exec(m_db, "ROLLBACK TO tsql_create_table; RELEASE tsql_create_table", nullptr, nullptr, nullptr);
+                m_tables.clear();
+                throw;
+            }
+            if (own && !keys.empty())
+                simple("RELEASE tsql_create_table");
             m_tables.clear();
             return;
+        }
         case Stmt::Kind::DropTable: {
             bool missing = false;
             const QByteArray sql = translator().dropTable(s, &missing);
@@ -561,21 +594,56 @@ private:
             return;
         case Stmt::Kind::SetOption: {
             const QString &o = s.name;
+            auto value = [&]() -> QString {
+                if (s.args.empty())
+                    return {};
+                const Expr &e = *s.args.front();
+                if (e.kind == Expr::Kind::Column)
+                    return e.names.join(QLatin1Char('.')).toLower();
+                if (e.kind == Expr::Kind::Unary && !e.args.empty())
+                    return e.text + e.args.front()->text;
+                return e.text.toLower();
+            };
+            auto unsupported = [&]() {
+                throw DataError(QStringLiteral("SET %1 %2 is not supported by the embedded engine.")
+                                    .arg(o, s.args.empty() ? (s.on ? QStringLiteral("ON") : QStringLiteral("OFF")) : value()),
+                                0, 16, 1, s.line);
+            };
             if (o == QLatin1String("NOCOUNT")) {
                 m_noCount = s.on;
+            } else if (o == QLatin1String("XACT_ABORT")) {
+                m_xactAbort = s.on;
             } else if (o == QLatin1String("ANSI_NULLS") || o == QLatin1String("ANSI_PADDING")
-                       || o == QLatin1String("CONCAT_NULL_YIELDS_NULL") || o == QLatin1String("QUOTED_IDENTIFIER")
-                       || o == QLatin1String("ANSI_WARNINGS")) {
+                       || o == QLatin1String("CONCAT_NULL_YIELDS_NULL") || o == QLatin1String("ANSI_WARNINGS")
+                       || o == QLatin1String("QUOTED_IDENTIFIER")) {
                 if (!s.on)
-                    throw DataError(QStringLiteral("SET %1 OFF is not supported by the embedded engine.").arg(o), 0, 16, 1, s.line);
-            } else if (o == QLatin1String("XACT_ABORT") || o == QLatin1String("TRANSACTION")
-                       || o == QLatin1String("ARITHABORT") || o == QLatin1String("LOCK_TIMEOUT")
-                       || o == QLatin1String("TEXTSIZE") || o == QLatin1String("DATEFIRST")
-                       || o == QLatin1String("ROWCOUNT") || o == QLatin1String("IMPLICIT_TRANSACTIONS")
+                    unsupported();
+            } else if (o == QLatin1String("IMPLICIT_TRANSACTIONS")) {
+                if (s.on)
+                    unsupported();
+            } else if (o == QLatin1String("ROWCOUNT")) {
+                if (value() != QLatin1String("0"))
+                    unsupported();
+            } else if (o == QLatin1String("DATEFIRST")) {
+                if (value() != QLatin1String("7"))
+                    unsupported();
+            } else if (o == QLatin1String("DATEFORMAT")) {
+                if (value() != QLatin1String("mdy") && value() != QLatin1String("ymd"))
+                    unsupported();
+            } else if (o == QLatin1String("LANGUAGE")) {
+                if (value() != QLatin1String("us_english") && value() != QLatin1String("english"))
+                    unsupported();
+            } else if (o == QLatin1String("LOCK_TIMEOUT")) {
+                bool ok = false;
+                const int ms = value().toInt(&ok);
+                if (!ok)
+                    unsupported();
+                sqlite3_busy_timeout(m_db, ms < 0 ? 0x7fffffff : ms);
+            } else if (o == QLatin1String("TRANSACTION") || o == QLatin1String("ARITHABORT")
                        || o == QLatin1String("NUMERIC_ROUNDABORT") || o == QLatin1String("ANSI_NULL_DFLT_ON")
-                       || o == QLatin1String("CURSOR_CLOSE_ON_COMMIT") || o == QLatin1String("DATEFORMAT")
-                       || o == QLatin1String("LANGUAGE")) {
-                // accepted; one connection, fixed behaviour
+                       || o == QLatin1String("CURSOR_CLOSE_ON_COMMIT") || o == QLatin1String("TEXTSIZE")
+                       || o == QLatin1String("ANSI_DEFAULTS") || o == QLatin1String("DEADLOCK_PRIORITY")) {
+                // no effect on one embedded connection
             } else {
                 throw DataError(QStringLiteral("'%1' is not a recognized SET option.").arg(o), 195, 15, 1, s.line);
             }
@@ -656,6 +724,7 @@ private:
     qint64 m_rowCount = 0;
     int m_tranCount = 0;
     bool m_noCount = false;
+    bool m_xactAbort = false;
     QString m_statementVerb = QStringLiteral("INSERT");
 };
 

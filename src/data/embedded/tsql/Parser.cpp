@@ -554,8 +554,9 @@ StmtPtr Parser::parseSet()
         s->on = true;
     else if (acceptWord("OFF"))
         s->on = false;
-    else if (peek().kind == TokenKind::Identifier || peek().kind == TokenKind::Integer)
-        s->args.push_back(parsePrimary());
+    else if (peek().kind == TokenKind::Identifier || peek().kind == TokenKind::Integer || peek().isSymbol("-")
+             || peek().kind == TokenKind::String || peek().kind == TokenKind::NString)
+        s->args.push_back(parseUnary());
     else
         failHere();
     return s;

@@ -1897,6 +1897,48 @@ QByteArray Translator::createTable(const Stmt &s)
         .toUtf8();
 }
 
+std::vector<QByteArray> Translator::keyIndexes(const Stmt &s)
+{
+    std::vector<QByteArray> out;
+    const QString name = s.table.last();
+    const QString database = s.table.size() >= 3 ? s.table[s.table.size() - 3] : QString();
+    const std::optional<QString> schema = name.startsWith(QLatin1Char('#')) ? std::optional<QString>(QStringLiteral("temp"))
+                                                                            : m_catalog.schemaOf(database);
+    if (!schema)
+        return out;
+    std::vector<QStringList> keys;
+    if (!s.primaryKey.isEmpty())
+        keys.push_back(s.primaryKey);
+    for (const QStringList &u : s.uniqueKeys)
+        keys.push_back(u);
+    for (const ColumnDef &c : s.columnDefs)
+        if (c.primaryKey || c.unique)
+            keys.push_back(QStringList{c.name});
+    int n = 0;
+    for (const QStringList &key : keys) {
+        ++n;
+        bool anyText = false;
+        QStringList cols;
+        for (const QString &k : key) {
+            bool text = false;
+            for (const ColumnDef &c : s.columnDefs) {
+                SqlType t;
+                if (c.name.compare(k, Qt::CaseInsensitive) == 0 && typeFromName(c.type, &t))
+                    text = t.isText();
+            }
+            anyText = anyText || text;
+            cols << quoteName(k) + (text ? kCollate : QString());
+        }
+        if (!anyText)
+            continue;
+        out.push_back((QStringLiteral("CREATE UNIQUE INDEX %1.%2 ON %3 (%4)")
+                           .arg(quoteName(*schema), quoteName(QStringLiteral("tsql_ci_%1_key%2").arg(name, QString::number(n))),
+                                quoteName(name), cols.join(QStringLiteral(", "))))
+                          .toUtf8());
+    }
+    return out;
+}
+
 QByteArray Translator::dropTable(const Stmt &s, bool *missing)
 {
     const QString name = s.table.last();

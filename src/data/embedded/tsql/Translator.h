@@ -118,6 +118,9 @@ public:
     QByteArray update(const Stmt &s);
     QByteArray remove(const Stmt &s);
     QByteArray createTable(const Stmt &s);
+    // Keys on text columns are unique under the collation, as on the
+    // server: one unique index for each, run after the table exists.
+    std::vector<QByteArray> keyIndexes(const Stmt &s);
     QByteArray dropTable(const Stmt &s, bool *missing);
     QByteArray createIndex(const Stmt &s);
     QByteArray dropIndex(const Stmt &s);
