@@ -132,7 +132,8 @@ void EmbeddedChanges::rowCounts()
                         QStringLiteral("SET NOCOUNT ON"),
                         QStringLiteral("UPDATE T2 SET C = 0")}),
                  30, c);
-    QCOMPARE(c.counts, (std::vector<qint64>{3, 2, 1, -1}));
+    // Every statement without rows reports once; SET and a count under NOCOUNT give -1.
+    QCOMPARE(c.counts, (std::vector<qint64>{3, 2, 1, -1, -1}));
     QCOMPARE(c.column(0), QStringList{QStringLiteral("1")});
     QCOMPARE(one(QStringLiteral("SELECT C FROM T2 ORDER BY A")), QStringLiteral("0;0"));
 }

@@ -648,6 +648,7 @@ private:
                 throw DataError(QStringLiteral("'%1' is not a recognized SET option.").arg(o), 195, 15, 1, s.line);
             }
             m_rowCount = 0;
+            sink.rowsAffected(-1);
             return;
         }
         case Stmt::Kind::If: {
@@ -679,13 +680,16 @@ private:
                     severity = evaluate(*s.args[1], SqlType::of(SqlType::Base::Int), s.line).literal.toInt();
                 if (s.args.size() > 2)
                     state = evaluate(*s.args[2], SqlType::of(SqlType::Base::Int), s.line).literal.toInt();
-                if (severity <= 10)
-                    return; // informational: no error
+                if (severity <= 10) {
+                    sink.rowsAffected(-1); // informational: no error
+                    return;
+                }
             }
             throw DataError(text, number, severity, state, s.line);
         }
         case Stmt::Kind::Print:
             evaluate(*s.args[0], SqlType::text(), s.line);
+            sink.rowsAffected(-1);
             return;
         case Stmt::Kind::Declare: {
             SqlType t;
@@ -698,6 +702,7 @@ private:
             if (s.columnDefs.front().defaultValue)
                 v = evaluate(*s.columnDefs.front().defaultValue, t, s.line);
             m_variables.insert(s.name.toLower(), v);
+            sink.rowsAffected(-1);
             return;
         }
         case Stmt::Kind::SetVariable: {
@@ -707,6 +712,7 @@ private:
             const SqlType t = it->type;
             *it = evaluate(*s.args[0], t, s.line);
             m_rowCount = 1;
+            sink.rowsAffected(-1);
             return;
         }
         }
