@@ -312,6 +312,8 @@ data::Query *DBGrid::query() const
 
 void DBGrid::setDataSource(DataSource *source)
 {
+    if (source == m_source && (source || m_links.isEmpty()))
+        return; // bound already: nothing moves
     for (const auto &link : std::as_const(m_links))
         disconnect(link);
     m_links.clear();
