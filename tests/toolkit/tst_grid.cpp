@@ -134,6 +134,9 @@ void TestGrid::modelFollowsResult()
     w.q.query.deleteRow();
     QCOMPARE(model->rowCount(), 4);
     QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("r3"));
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    w.grid->setDataSource(&w.source); // bound already
+    QCOMPARE(resets.size(), 0);
     w.source.setDataSet(nullptr);
     QCOMPARE(model->rowCount(), 1);
     QVERIFY(presenter.shown.isEmpty());
