@@ -475,7 +475,9 @@ void DBGrid::defaultDrawDataCell(QPainter &canvas, const QRect &rect, const QStr
 
 bool DBGrid::focusInside() const
 {
-    const QWidget *focus = QApplication::focusWidget();
+    // The window's own focus widget, which it keeps while another window is
+    // active: the grid stays its window's active control.
+    const QWidget *focus = window()->focusWidget();
     return focus && (focus == this || isAncestorOf(focus));
 }
 

@@ -276,7 +276,19 @@ void TestGrid::paintHandlerContext()
     QVERIFY(blackIn(1) > 4);
     QCOMPARE(blackIn(2), 0);
 
-    // Focus elsewhere: no cell is focused.
+    // Another window active: the grid is still its window's active control.
+    {
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        cells = w.repaint();
+        QCOMPARE(std::count_if(cells.begin(), cells.end(), [](const Cell &c) { return c.focused; }), 1);
+    }
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+
+    // Focus elsewhere in the window: no cell is focused.
     w.other->setFocus();
     cells = w.repaint();
     QVERIFY(std::none_of(cells.begin(), cells.end(), [](const Cell &c) { return c.focused; }));
