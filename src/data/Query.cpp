@@ -27,6 +27,11 @@ void Query::setConnection(Connection *connection)
         m_connection->attach(this);
 }
 
+Connection *Query::connection() const
+{
+    return m_connection;
+}
+
 QString Query::batchText() const
 {
     return m_sql.join(QStringLiteral("\r\n"));

@@ -27,7 +27,7 @@ public:
     ~Query() override;
 
     void setConnection(Connection *connection);
-    Connection *connection() const { return m_connection; }
+    Connection *connection() const;
 
     // Statement lines.
     const QStringList &sql() const { return m_sql; }

@@ -89,6 +89,8 @@ void DBEdit::refresh()
 {
     const int column = boundField(m_source, m_field);
     setText(column < 0 ? QString() : m_source->dataSet()->fieldText(column));
+    if (!hasFocus())
+        setCursorPosition(0); // a text longer than the box shows its start
     setModified(false);
 }
 
@@ -382,13 +384,13 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    static const char *const hints[] = {"First record", "Prior record", "Next record", "Last record"};
+    const QString hints[] = {QStringLiteral("第一筆"), QStringLiteral("上一筆"), QStringLiteral("下一筆"), QStringLiteral("最後一筆")};
     for (int i = First; i <= Last; ++i) {
         auto *b = new QToolButton(this);
         QIcon icon = navigatorIcon(Button(i), Qt::black);
         icon.addPixmap(navigatorIcon(Button(i), Qt::gray).pixmap(16, 16), QIcon::Disabled);
         b->setIcon(icon);
-        b->setToolTip(QString::fromLatin1(hints[i]));
+        b->setToolTip(hints[i]);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

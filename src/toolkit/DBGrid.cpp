@@ -537,7 +537,7 @@ bool DBGrid::dataKey(QKeyEvent *event)
         if (editable && q->recordCount() > 0) {
             commitEditor();
             runGuarded([q] {
-                if (messagePresenter().confirm(QStringLiteral("Delete record?")))
+                if (messagePresenter().confirm(QStringLiteral("刪除此筆資料？")))
                     q->deleteRow();
             });
         }

@@ -23,7 +23,7 @@ public:
     }
     bool confirm(const QString &text) override
     {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
+        QMessageBox box(QMessageBox::Question, ApplicationTitle, text,
                         QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
         box.setDefaultButton(QMessageBox::Ok);
         return box.exec() == QMessageBox::Ok;

@@ -512,7 +512,7 @@ void TestGrid::insertAppendDeleteCancel()
     // Ctrl+Del asks first; Cancel keeps the row.
     presenter.confirmAnswer = false;
     QTest::keyClick(w.grid, Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(presenter.texts(RecordingPresenter::Kind::Confirm), QStringList{QStringLiteral("Delete record?")});
+    QCOMPARE(presenter.texts(RecordingPresenter::Kind::Confirm), QStringList{QStringLiteral("刪除此筆資料？")});
     QCOMPARE(w.q.query.recordCount(), 4);
     presenter.confirmAnswer = true;
     QTest::keyClick(w.grid, Qt::Key_Delete, Qt::ControlModifier);
