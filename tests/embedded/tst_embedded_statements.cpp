@@ -273,26 +273,27 @@ void EmbeddedStatements::errors_data()
     QTest::addColumn<QString>("batch");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("level");
     QTest::newRow("missing table") << QStringLiteral("SELECT * FROM KVTMX") << 208
-                                   << QStringLiteral("Invalid object name 'KVTMX'.");
+                                   << QStringLiteral("Invalid object name 'KVTMX'.") << 16;
     QTest::newRow("missing qualified table") << QStringLiteral("SELECT * FROM dbo.KVTMX") << 208
-                                             << QStringLiteral("Invalid object name 'dbo.KVTMX'.");
+                                             << QStringLiteral("Invalid object name 'dbo.KVTMX'.") << 16;
     QTest::newRow("missing column") << QStringLiteral("SELECT MF999 FROM KVTMF") << 207
-                                    << QStringLiteral("Invalid column name 'MF999'.");
+                                    << QStringLiteral("Invalid column name 'MF999'.") << 16;
     QTest::newRow("alias in where") << QStringLiteral("SELECT MF001 AS X FROM KVTMF WHERE X = '1'") << 207
-                                    << QStringLiteral("Invalid column name 'X'.");
+                                    << QStringLiteral("Invalid column name 'X'.") << 16;
     QTest::newRow("bad syntax") << QStringLiteral("SELECT MF001 FROM KVTMF WHERE MF001 = = 'x'") << 102
-                                << QStringLiteral("Incorrect syntax near '='.");
+                                << QStringLiteral("Incorrect syntax near '='.") << 15;
     QTest::newRow("keyword") << QStringLiteral("SELECT MF001 FROM KVTMF WHERE ORDER BY MF001") << 156
-                             << QStringLiteral("Incorrect syntax near the keyword 'ORDER'.");
+                             << QStringLiteral("Incorrect syntax near the keyword 'ORDER'.") << 15;
     QTest::newRow("missing database") << QStringLiteral(" USE B02 ") << 911
-                                      << QStringLiteral("Database 'B02' does not exist. Make sure that the name is entered correctly.");
+                                      << QStringLiteral("Database 'B02' does not exist. Make sure that the name is entered correctly.") << 16;
     QTest::newRow("ambiguous") << QStringLiteral("SELECT MF001 FROM KVTMF A, KVTMF B") << 209
-                               << QStringLiteral("Ambiguous column name 'MF001'.");
+                               << QStringLiteral("Ambiguous column name 'MF001'.") << 16;
     QTest::newRow("unknown function") << QStringLiteral("SELECT FOO(MF001) FROM KVTMF") << 195
-                                      << QStringLiteral("'FOO' is not a recognized built-in function name.");
+                                      << QStringLiteral("'FOO' is not a recognized built-in function name.") << 15;
     QTest::newRow("unclosed string") << QStringLiteral("SELECT 'abc") << 105
-                                     << QStringLiteral("Unclosed quotation mark after the character string 'abc'.");
+                                     << QStringLiteral("Unclosed quotation mark after the character string 'abc'.") << 15;
 }
 
 void EmbeddedStatements::errors()
@@ -300,6 +301,7 @@ void EmbeddedStatements::errors()
     QFETCH(QString, batch);
     QFETCH(int, number);
     QFETCH(QString, message);
+    QFETCH(int, level);
     auto d = m_folder.open(QStringLiteral("A01"));
     Collect c;
     try {
@@ -308,6 +310,7 @@ void EmbeddedStatements::errors()
     } catch (const data::DataError &e) {
         QCOMPARE(e.message(), message);
         QCOMPARE(e.number(), number);
+        QCOMPARE(e.severity(), level);
     }
     // The session stays usable after a failure.
     Collect ok;
