@@ -219,6 +219,15 @@ void EmbeddedChanges::ddl()
                                 "SELECT X FROM Vostra..N1")),
              QStringLiteral("5"));
     QCOMPARE(m_d->currentDatabase(), QStringLiteral("A01"));
+    // A transaction may reach a database the session has not opened yet.
+    auto fresh = m_folder->open(QStringLiteral("A01"));
+    Collect c;
+    fresh->execute(QStringLiteral("BEGIN TRAN; INSERT INTO Vostra.dbo.N1 VALUES (6); USE Vostra; SELECT COUNT(*) FROM N1; COMMIT"), 30, c);
+    QCOMPARE(c.column(0), QStringList{QStringLiteral("2")});
+    // Identity columns number the rows.
+    QCOMPARE(one(QStringLiteral("CREATE TABLE I1 (Id int IDENTITY(1,1) PRIMARY KEY, S varchar(5)); INSERT INTO I1 (S) VALUES ('a'); "
+                                "INSERT INTO I1 (S) VALUES ('b'); SELECT SCOPE_IDENTITY()")),
+             QStringLiteral("2"));
 }
 
 void EmbeddedChanges::tablesStayPlain()

@@ -37,6 +37,76 @@ struct NullSink : ResultSink {
     void endResult() override {}
 };
 
+// Database names a batch reaches by USE or by three-part names, so they can
+// be attached before a transaction begins (SQLite cannot attach inside one).
+void collectDatabases(const Stmt &s, QStringList &out);
+
+void collectDatabases(const QueryExpr &q, QStringList &out);
+
+void collectDatabases(const Expr &root, QStringList &out)
+{
+    std::vector<const Expr *> stack{&root};
+    while (!stack.empty()) {
+        const Expr *e = stack.back();
+        stack.pop_back();
+        if (e->query)
+            collectDatabases(*e->query, out);
+        for (const ExprPtr &a : e->args)
+            if (a)
+                stack.push_back(a.get());
+    }
+}
+
+void collectDatabases(const TableRef &r, QStringList &out)
+{
+    if (r.kind == TableRef::Kind::Named && r.name.size() >= 3 && !r.name[r.name.size() - 3].isEmpty())
+        out << r.name[r.name.size() - 3];
+    if (r.query)
+        collectDatabases(*r.query, out);
+    for (const auto &row : r.rows)
+        for (const ExprPtr &e : row)
+            collectDatabases(*e, out);
+    if (r.left)
+        collectDatabases(*r.left, out);
+    if (r.right)
+        collectDatabases(*r.right, out);
+    if (r.on)
+        collectDatabases(*r.on, out);
+}
+
+void collectDatabases(const QueryExpr &q, QStringList &out)
+{
+    for (const QuerySpec &spec : q.terms) {
+        for (const TableRefPtr &r : spec.from)
+            collectDatabases(*r, out);
+        for (const SelectItem &i : spec.items)
+            if (i.expr)
+                collectDatabases(*i.expr, out);
+        if (spec.where)
+            collectDatabases(*spec.where, out);
+        if (spec.having)
+            collectDatabases(*spec.having, out);
+    }
+}
+
+void collectDatabases(const Stmt &s, QStringList &out)
+{
+    if (s.kind == Stmt::Kind::Use)
+        out << s.name;
+    if (s.table.size() >= 3 && !s.table[s.table.size() - 3].isEmpty())
+        out << s.table[s.table.size() - 3];
+    if (s.query)
+        collectDatabases(*s.query, out);
+    for (const TableRefPtr &r : s.from)
+        collectDatabases(*r, out);
+    if (s.where)
+        collectDatabases(*s.where, out);
+    if (s.condition)
+        collectDatabases(*s.condition, out);
+    for (const StmtPtr &b : s.body)
+        collectDatabases(*b, out);
+}
+
 // Owns one prepared statement.
 struct Statement {
     sqlite3_stmt *handle = nullptr;
@@ -137,6 +207,16 @@ public:
                 d->m_tokens = nullptr;
             }
         } reset{this};
+        if (sqlite3_get_autocommit(m_db)) {
+            QStringList databases;
+            for (const StmtPtr &s : parsed.statements)
+                collectDatabases(*s, databases);
+            databases.removeDuplicates();
+            const int limit = sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, -1);
+            for (const QString &d : databases)
+                if (int(m_attached.size()) < limit && !databaseFile(d).isEmpty())
+                    attach(d);
+        }
         try {
             for (const StmtPtr &s : parsed.statements)
                 run(*s, sink);

@@ -860,11 +860,10 @@ TableRefPtr Parser::parseTablePrimary()
                 expectSymbol(")");
                 parseTableAlias(*ref, true);
                 return ref;
-            } catch (const ParseFailure &f) {
+            } catch (const ParseFailure &) {
                 if (m_tokens[std::size_t(save + 1)].isWord("SELECT"))
                     throw;
-                m_furthest = std::max(m_furthest, f.token);
-                m_pos = save;
+                m_pos = save; // not a derived table: a parenthesised join
             }
         }
         next();

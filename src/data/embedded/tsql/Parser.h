@@ -84,7 +84,6 @@ private:
     std::vector<Token> m_tokens;
     int m_pos = 0;
     int m_depth = 0;
-    int m_furthest = -1; // furthest failure seen while backtracking
 };
 
 } // namespace data::tsql

@@ -99,14 +99,12 @@ struct Collator {
     {
         std::vector<char> chars;
         for (int c = 1; c < 128; ++c) {
-            const char one[2] = {char(c), 0};
             const char base[2] = {'a', 0};
             const char pair[3] = {'a', char(c), 0};
             UErrorCode st = U_ZERO_ERROR;
             // A character that vanishes in comparison cannot be ranked.
             if (ucol_strcollUTF8(icu, pair, 2, base, 1, &st) == UCOL_EQUAL)
                 continue;
-            (void)one;
             chars.push_back(char(c));
         }
         std::stable_sort(chars.begin(), chars.end(), [&](char a, char b) {
@@ -1567,7 +1565,7 @@ const FunctionDef kFunctions[] = {
 
 void registerRuntime(sqlite3 *db)
 {
-    (void)collator();
+    (void)collator(); // build the collator and its ASCII ranks before the first query
     sqlite3_create_collation_v2(db, kCollation, SQLITE_UTF8, nullptr, collationCallback, nullptr);
     for (const FunctionDef &f : kFunctions) {
         int flags = SQLITE_UTF8;

@@ -278,14 +278,14 @@ TableMeta Translator::table(const QStringList &parts, int line)
 
 TranslatedQuery Translator::query(const QueryExpr &q)
 {
-    return queryIn(q, nullptr, false);
+    return queryIn(q, nullptr);
 }
 
-TranslatedQuery Translator::queryIn(const QueryExpr &q, Scope *outer, bool subquery)
+TranslatedQuery Translator::queryIn(const QueryExpr &q, Scope *outer)
 {
     TranslatedQuery out;
     if (q.terms.size() == 1) {
-        SpecOut s = spec(q.terms.front(), outer, &q.orderBy, subquery);
+        SpecOut s = spec(q.terms.front(), outer, &q.orderBy);
         out.sql = s.sql.toUtf8();
         out.columns = std::move(s.columns);
         return out;
@@ -293,7 +293,7 @@ TranslatedQuery Translator::queryIn(const QueryExpr &q, Scope *outer, bool subqu
     QString sql;
     std::vector<ColumnMeta> columns;
     for (std::size_t i = 0; i < q.terms.size(); ++i) {
-        SpecOut s = spec(q.terms[i], outer, nullptr, true);
+        SpecOut s = spec(q.terms[i], outer, nullptr);
         if (i == 0) {
             columns = s.columns;
         } else {
@@ -384,7 +384,7 @@ QString Translator::fromItem(const TableRef &ref, Scope &scope)
                                       "subqueries, and common table expressions, unless TOP, OFFSET or FOR XML "
                                       "is also specified."),
                  ref.line);
-        TranslatedQuery inner = queryIn(*ref.query, scope.parent, true);
+        TranslatedQuery inner = queryIn(*ref.query, scope.parent);
         Scope::Table st;
         st.sqlAlias = QStringLiteral("t%1").arg(++m_aliasCounter);
         st.exposed = ref.alias;
@@ -495,10 +495,8 @@ bool containsAggregate(const Expr &root)
 
 } // namespace
 
-Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std::vector<OrderItem> *orderBy,
-                                     bool subquery)
+Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std::vector<OrderItem> *orderBy)
 {
-    (void)subquery;
     if (!s.into.isEmpty())
         fail(0, QStringLiteral("SELECT ... INTO is not supported by the embedded engine; use CREATE TABLE and INSERT ... SELECT."),
              1);
@@ -921,7 +919,7 @@ QString Translator::condition(const Expr &e, Scope &scope)
     }
     case Expr::Kind::InQuery: {
         Tx v = expr(*e.args[0], scope);
-        TranslatedQuery q = queryIn(*e.query, &scope, true);
+        TranslatedQuery q = queryIn(*e.query, &scope);
         if (q.columns.size() != 1)
             fail(116, QStringLiteral("Only one expression can be specified in the select list when the subquery "
                                      "is not introduced with EXISTS."), e.line);
@@ -938,7 +936,7 @@ QString Translator::condition(const Expr &e, Scope &scope)
             .arg(c, v.sql, QString::fromUtf8(q.sql));
     }
     case Expr::Kind::Exists: {
-        TranslatedQuery q = queryIn(*e.query, &scope, true);
+        TranslatedQuery q = queryIn(*e.query, &scope);
         return QStringLiteral("(EXISTS (%1))").arg(QString::fromUtf8(q.sql));
     }
     default:
@@ -1038,7 +1036,7 @@ Translator::Tx Translator::subqueryValue(const Expr &e, Scope &scope)
                                   "subqueries, and common table expressions, unless TOP, OFFSET or FOR XML is "
                                   "also specified."),
              e.line);
-    TranslatedQuery q = queryIn(*e.query, &scope, true);
+    TranslatedQuery q = queryIn(*e.query, &scope);
     if (q.columns.size() != 1)
         fail(116, QStringLiteral("Only one expression can be specified in the select list when the subquery is "
                                  "not introduced with EXISTS."), e.line);
@@ -1474,6 +1472,12 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
         out.type = SqlType::of(Base::Int);
         return out;
     }
+    if (name == QLatin1String("SCOPE_IDENTITY")) {
+        needArgs(0, 0);
+        out.sql = QStringLiteral("(CASE WHEN last_insert_rowid() = 0 THEN NULL ELSE last_insert_rowid() END)");
+        out.type = numericType(38, 0);
+        return out;
+    }
     if (name == QLatin1String("DB_NAME")) {
         needArgs(0, 0);
         std::optional<QString> schema = m_catalog.schemaOf(QString());
@@ -1549,6 +1553,11 @@ Translator::Tx Translator::expr(const Expr &e, Scope &scope)
         if (n == QLatin1String("@@trancount")) {
             t.sql = QString::number(m_values.tranCount);
             t.type = SqlType::of(Base::Int);
+            return t;
+        }
+        if (n == QLatin1String("@@identity")) {
+            t.sql = QStringLiteral("(CASE WHEN last_insert_rowid() = 0 THEN NULL ELSE last_insert_rowid() END)");
+            t.type = numericType(38, 0);
             return t;
         }
         if (n == QLatin1String("@@error")) {
@@ -1713,7 +1722,7 @@ QByteArray Translator::insert(const Stmt &s)
         }
         return (sql + QStringLiteral("VALUES ") + rows.join(QStringLiteral(", "))).toUtf8();
     }
-    TranslatedQuery q = queryIn(*s.query, nullptr, true);
+    TranslatedQuery q = queryIn(*s.query, nullptr);
     if (q.columns.size() < targets.size())
         fail(120, QStringLiteral("The select list for the INSERT statement contains fewer items than the insert "
                                  "list. The number of SELECT values must match the number of INSERT columns."),

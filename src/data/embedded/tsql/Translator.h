@@ -147,8 +147,8 @@ private:
         QStringList outSql; // select-list expressions, for ORDER BY
     };
 
-    TranslatedQuery queryIn(const QueryExpr &q, Scope *outer, bool subquery);
-    SpecOut spec(const QuerySpec &s, Scope *outer, const std::vector<OrderItem> *orderBy, bool subquery);
+    TranslatedQuery queryIn(const QueryExpr &q, Scope *outer);
+    SpecOut spec(const QuerySpec &s, Scope *outer, const std::vector<OrderItem> *orderBy);
     QString fromItem(const TableRef &ref, Scope &scope);
     Tx expr(const Expr &e, Scope &scope);
     QString condition(const Expr &e, Scope &scope);
