@@ -177,6 +177,8 @@ void EmbeddedSemantics::cases_data()
       "3,1.230,130,1,2,-2");
     // queries
     q("select without from", "SELECT 1 AS a, 'x' AS b", "1,x");
+    q("offset and fetch", "SELECT v FROM (VALUES (3),(1),(2),(4)) t(v) ORDER BY v OFFSET 1 ROWS FETCH NEXT 2 ROWS ONLY", "2;3");
+    q("binary constant", "SELECT 0x41", "ERR:0");
     q("top with order", "SELECT TOP 2 v FROM (VALUES (3),(1),(2)) t(v) ORDER BY v", "1;2");
     q("top in parentheses", "SELECT TOP (1) K FROM T ORDER BY V DESC", "一");
     q("group by having", "SELECT UPPER(g), COUNT(*), SUM(v), MIN(v), MAX(v), AVG(v) FROM (VALUES ('a', 1), ('A', 2), ('b', 5)) t(g, v) GROUP BY g HAVING COUNT(*) > 1",

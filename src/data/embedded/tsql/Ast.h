@@ -131,6 +131,8 @@ struct QueryExpr {
     std::vector<QuerySpec> terms;
     std::vector<QString> ops; // between terms: UNION, UNION ALL, EXCEPT, INTERSECT
     std::vector<OrderItem> orderBy;
+    ExprPtr offset; // ORDER BY ... OFFSET n ROWS
+    ExprPtr fetch;  // FETCH NEXT m ROWS ONLY
     int token = 0;
     int line = 1;
 };

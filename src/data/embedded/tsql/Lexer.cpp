@@ -27,7 +27,7 @@ constexpr std::array kReserved = {
 
 [[noreturn]] void fail(const QString &message, int number, int line)
 {
-    throw DataError(message, number, number == 105 ? 15 : 15, 1, line);
+    throw DataError(message, number, 15, 1, line);
 }
 
 bool isIdentStart(QChar c)
@@ -190,6 +190,11 @@ LexResult lex(const QString &text)
                      105, startLine);
             push(TokenKind::QuotedName, value, start, startLine);
             continue;
+        }
+        if (c == u'0' && i + 1 < n && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+            // 0x... is a binary constant; the engine keeps no binary data.
+            fail(QStringLiteral("Binary constants such as '%1' are not supported by the embedded engine.")
+                     .arg(text.mid(i, 12)), 0, startLine);
         }
         if (c.isDigit() || (c == u'.' && i + 1 < n && text[i + 1].isDigit())) {
             TokenKind kind = TokenKind::Integer;

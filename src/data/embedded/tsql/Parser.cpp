@@ -636,6 +636,19 @@ QueryPtr Parser::parseQuery()
         next();
         expectWord("BY");
         q->orderBy = parseOrderBy();
+        if (acceptWord("OFFSET")) {
+            q->offset = parseExpr();
+            if (!acceptWord("ROWS"))
+                expectWord("ROW");
+            if (acceptWord("FETCH")) {
+                if (!acceptWord("NEXT"))
+                    expectWord("FIRST");
+                q->fetch = parseExpr();
+                if (!acceptWord("ROWS"))
+                    expectWord("ROW");
+                expectWord("ONLY");
+            }
+        }
     }
     leave();
     return q;

@@ -284,8 +284,19 @@ TranslatedQuery Translator::query(const QueryExpr &q)
 TranslatedQuery Translator::queryIn(const QueryExpr &q, Scope *outer)
 {
     TranslatedQuery out;
+    auto paging = [&](QString &sql) {
+        if (!q.offset)
+            return;
+        if (q.terms.size() == 1 && q.terms.front().top)
+            fail(10741, QStringLiteral("A TOP can not be used in the same query or sub-query as a OFFSET."), q.line);
+        Scope empty;
+        const QString offset = asNumber(expr(*q.offset, empty), SqlType::of(Base::BigInt));
+        const QString fetch = q.fetch ? asNumber(expr(*q.fetch, empty), SqlType::of(Base::BigInt)) : QStringLiteral("-1");
+        sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(fetch, offset);
+    };
     if (q.terms.size() == 1) {
         SpecOut s = spec(q.terms.front(), outer, &q.orderBy);
+        paging(s.sql);
         out.sql = s.sql.toUtf8();
         out.columns = std::move(s.columns);
         return out;
@@ -342,6 +353,7 @@ TranslatedQuery Translator::queryIn(const QueryExpr &q, Scope *outer)
         }
         sql += QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
     }
+    paging(sql);
     out.sql = sql.toUtf8();
     out.columns = std::move(columns);
     return out;
@@ -379,7 +391,7 @@ QString Translator::fromItem(const TableRef &ref, Scope &scope)
         return sql;
     }
     case TableRef::Kind::Derived: {
-        if (!ref.query->orderBy.empty() && !ref.query->terms.front().top)
+        if (!ref.query->orderBy.empty() && !ref.query->terms.front().top && !ref.query->offset)
             fail(1033, QStringLiteral("The ORDER BY clause is invalid in views, inline functions, derived tables, "
                                       "subqueries, and common table expressions, unless TOP, OFFSET or FOR XML "
                                       "is also specified."),
@@ -1031,7 +1043,7 @@ Translator::Tx Translator::column(const Expr &e, Scope &scope)
 
 Translator::Tx Translator::subqueryValue(const Expr &e, Scope &scope)
 {
-    if (!e.query->orderBy.empty() && !e.query->terms.front().top)
+    if (!e.query->orderBy.empty() && !e.query->terms.front().top && !e.query->offset)
         fail(1033, QStringLiteral("The ORDER BY clause is invalid in views, inline functions, derived tables, "
                                   "subqueries, and common table expressions, unless TOP, OFFSET or FOR XML is "
                                   "also specified."),
