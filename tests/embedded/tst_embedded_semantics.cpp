@@ -272,7 +272,7 @@ void EmbeddedSemantics::asciiFastPathAgreesWithIcu()
         std::string s;
         const int n = int(rng.bounded(6));
         for (int i = 0; i < n; ++i)
-            s.push_back(char(rng.bounded(32, 127)));
+            s.push_back(char(rng.bounded(1, 5) == 1 ? rng.bounded(1, 32) : rng.bounded(32, 127)));
         return s;
     };
     for (int i = 0; i < 20000; ++i) {
