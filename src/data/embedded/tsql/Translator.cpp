@@ -17,7 +17,6 @@ namespace {
 // Arguments of one multi-argument QString::arg call. Chained arg() calls
 // would scan text already substituted (user literals holding "%1") again.
 inline QString S(const QString &s) { return s; }
-inline QString S(QLatin1String s) { return QString(s); }
 template <class T>
 inline std::enable_if_t<std::is_integral_v<T>, QString> S(T v) { return QString::number(v); }
 
