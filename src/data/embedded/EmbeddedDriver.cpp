@@ -419,9 +419,27 @@ private:
                             515, 16, 2, line);
         }
         if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) {
-            const QString target = m.section(QLatin1Char(':'), 1).trimmed();
+            // "UNIQUE constraint failed: T.a, T.b": the key is the primary
+            // key when its columns are the table's primary key columns.
+            const QStringList parts = m.section(QLatin1Char(':'), 1).trimmed().split(QStringLiteral(", "));
+            const QString table = parts.value(0).section(QLatin1Char('.'), 0, 0);
+            QStringList columns;
+            for (const QString &p : parts)
+                columns << p.section(QLatin1Char('.'), 1).toLower();
+            bool primary = rc == SQLITE_CONSTRAINT_PRIMARYKEY;
+            Statement pk;
+            const QByteArray sql = QStringLiteral("SELECT lower(name) FROM pragma_table_info(?1, ?2) WHERE pk > 0 ORDER BY pk").toUtf8();
+            if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &pk.handle, nullptr) == SQLITE_OK) {
+                const QByteArray t8 = table.toUtf8(), s8 = m_current.toUtf8();
+                sqlite3_bind_text(pk.handle, 1, t8.constData(), int(t8.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(pk.handle, 2, s8.constData(), int(s8.size()), SQLITE_TRANSIENT);
+                QStringList keys;
+                while (sqlite3_step(pk.handle) == SQLITE_ROW)
+                    keys << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(pk.handle, 0)));
+                primary = primary || (!keys.isEmpty() && keys == columns);
+            }
             throw DataError(QStringLiteral("Violation of %1 constraint. Cannot insert duplicate key in object 'dbo.%2'.")
-                                .arg(rc == SQLITE_CONSTRAINT_PRIMARYKEY ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE KEY"), target.section(QLatin1Char('.'), 0, 0)),
+                                .arg(primary ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE KEY"), table),
                             2627, 14, 1, line);
         }
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
