@@ -579,7 +579,6 @@ Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std
                     tx.type = c.type;
                     tx.baseTable = c.baseTable;
                     tx.baseColumn = c.baseColumn;
-                    tx.isColumn = true;
                     addColumn(tx, c.name);
                 }
             }
@@ -994,7 +993,6 @@ Translator::Tx Translator::column(const Expr &e, Scope &scope)
                 t.type = found->type;
                 t.baseTable = found->baseTable;
                 t.baseColumn = found->baseColumn;
-                t.isColumn = true;
                 return t;
             }
             continue;
@@ -1027,7 +1025,6 @@ Translator::Tx Translator::column(const Expr &e, Scope &scope)
                     tx.type = c.type;
                     tx.baseTable = c.baseTable;
                     tx.baseColumn = c.baseColumn;
-                    tx.isColumn = true;
                     return tx;
                 }
             }
@@ -1068,7 +1065,7 @@ Translator::Tx Translator::caseExpr(const Expr &e, Scope &scope)
     const std::size_t end = e.args.size() - (e.hasElse ? 1 : 0);
     QStringList whens;
     std::vector<Tx> results;
-    for (; i + 1 < end + 1 && i < end; i += 2) {
+    for (; i < end; i += 2) { // (when, then) pairs up to the ELSE
         QString cond = e.hasOperand ? compare(QStringLiteral("="), operand, expr(*e.args[i], scope))
                                     : condition(*e.args[i], scope);
         whens << cond;
@@ -1199,7 +1196,6 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
             out.sql = QStringLiteral("count(%1%2)").arg(e.distinct ? QStringLiteral("DISTINCT ") : QString(), inner);
         }
         out.type = SqlType::of(name == QLatin1String("COUNT") ? Base::Int : Base::BigInt);
-        out.aggregate = true;
         return out;
     }
     if (name == QLatin1String("SUM") || name == QLatin1String("AVG") || name == QLatin1String("MIN")
@@ -1223,8 +1219,10 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
             if (name == QLatin1String("SUM")) {
                 out.sql = QStringLiteral("sum(%1%2)").arg(distinct, v);
                 out.type = a.type.base == Base::Int || a.type.base == Base::Bit ? SqlType::of(Base::Int) : a.type;
-                if (a.type.base == Base::Numeric)
-                    out.type = numericType(38, std::max(a.type.scale, 0)), out.type.scale = a.type.scale;
+                if (a.type.base == Base::Numeric) {
+                    out.type = numericType(38, std::max(a.type.scale, 0));
+                    out.type.scale = a.type.scale; // unknown stays unknown
+                }
             } else {
                 if (a.type.base == Base::Int || a.type.base == Base::BigInt || a.type.base == Base::Bit) {
                     out.sql = QStringLiteral("CAST(avg(%1%2) AS INTEGER)").arg(distinct, v);
@@ -1238,7 +1236,6 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
                 }
             }
         }
-        out.aggregate = true;
         return out;
     }
     if (name == QLatin1String("LEN")) {

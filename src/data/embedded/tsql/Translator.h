@@ -134,8 +134,6 @@ private:
         QString sql;
         SqlType type;
         QString baseTable, baseColumn;
-        bool isColumn = false;
-        bool aggregate = false;
         // Emitted as "(a op b)" by a left-associative operator of this
         // group (1: + -, 2: * /, 3: ||): a chain continues without nesting.
         int chain = 0;
