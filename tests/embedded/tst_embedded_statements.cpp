@@ -292,6 +292,11 @@ void EmbeddedStatements::errors_data()
                                << QStringLiteral("Ambiguous column name 'MF001'.") << 16;
     QTest::newRow("unknown function") << QStringLiteral("SELECT FOO(MF001) FROM KVTMF") << 195
                                       << QStringLiteral("'FOO' is not a recognized built-in function name.") << 15;
+    QTest::newRow("text to number") << QStringLiteral("SELECT MF001 + 1 FROM KVTMF") << 245
+                                    << QStringLiteral("Conversion failed when converting the varchar value 'HXT-R4415' to data type int.")
+                                    << 16;
+    QTest::newRow("divide by zero") << QStringLiteral("SELECT COUNT(*) / 0 FROM KVTMF") << 8134
+                                    << QStringLiteral("Divide by zero error encountered.") << 16;
     QTest::newRow("unclosed string") << QStringLiteral("SELECT 'abc") << 105
                                      << QStringLiteral("Unclosed quotation mark after the character string 'abc'.") << 15;
 }
