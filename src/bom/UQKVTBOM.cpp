@@ -39,6 +39,16 @@ void setTextColour(QWidget *w, const QColor &colour)
     w->setPalette(pal);
 }
 
+// A check box's font colour is its caption's alone: the box and its tick
+// keep the scheme's colours (the style draws the tick in the text colour).
+void setCaptionColour(QWidget *w, const QColor &colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    pal.setColor(QPalette::ButtonText, colour);
+    w->setPalette(pal);
+}
+
 QFrame *divider(QWidget *parent, int x)
 {
     auto *line = new QFrame(parent);
@@ -125,6 +135,7 @@ void TFQKVTBOM::createControls()
     ToolButton4 = new QToolButton(ToolBar1);
     ToolButton4->setObjectName(QStringLiteral("ToolButton4"));
     ToolButton4->setAutoRaise(true);
+    ToolButton4->setFocusPolicy(Qt::NoFocus);
     ToolButton4->setGeometry(208, 0, 20, 41);
 
     const QFont buttonFont = windowFont(Ming, -12);
@@ -138,6 +149,8 @@ void TFQKVTBOM::createControls()
         b->setIconSize(QSize(16, 16));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
+        // Speed buttons are no tab stops and take no focus.
+        b->setFocusPolicy(Qt::NoFocus);
         b->setFont(buttonFont);
         b->setEnabled(enabled);
         b->setGeometry(x, 0, 41, 41);
@@ -216,12 +229,14 @@ void TFQKVTBOM::createControls()
     DBCheckBox2 = new toolkit::DBCheckBox(Panel4);
     DBCheckBox2->setObjectName(QStringLiteral("DBCheckBox2"));
     DBCheckBox2->setFocusPolicy(Qt::ClickFocus);
+    // White behind the box through the base role, so that the style's
+    // outline of the box, drawn from the window role, stays dark.
     DBCheckBox2->setAutoFillBackground(true);
+    DBCheckBox2->setBackgroundRole(QPalette::Base);
     QPalette white = DBCheckBox2->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::Button, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
     DBCheckBox2->setPalette(white);
-    setTextColour(DBCheckBox2, SystemColor::window());
+    setCaptionColour(DBCheckBox2, SystemColor::window());
     DBCheckBox2->raise();
 
     TabSheet2 = new QWidget;
@@ -306,7 +321,7 @@ void TFQKVTBOM::createHeaderPanel(QWidget *panel)
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     DBCheckBox1->setText(QStringLiteral("保稅品"));
     DBCheckBox1->setFont(labelFont);
-    setTextColour(DBCheckBox1, SystemColor::hotLight());
+    setCaptionColour(DBCheckBox1, SystemColor::hotLight());
     DBCheckBox1->setGeometry(395, 68, 71, 17);
 
     ImageTrue = new QLabel(panel);
@@ -324,6 +339,7 @@ void TFQKVTBOM::createHeaderPanel(QWidget *panel)
         auto *b = new QToolButton(panel);
         b->setObjectName(QLatin1String(name));
         b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
         b->setIcon(bom::toolIcon(icon));
         b->setIconSize(QSize(16, 16));
         b->setGeometry(x, y, 23, 22);

@@ -69,6 +69,16 @@ QImage picture(bool ticked)
     return (ticked ? bom::tickedBoxPicture() : bom::emptyBoxPicture()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Pixels darker than mid grey: the tick of a check box, for one.
+int darkPixels(const QImage &image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y).lightness() < 128;
+    return n;
+}
+
 // The row colour, read beside the text: one pixel above the text's top.
 QColor rowColour(const QImage &image, const QRect &cell)
 {
@@ -283,6 +293,16 @@ void BomWindowTest::otherCommands()
     }
     QCOMPARE(w()->ADOConnection2->batchCount(), batches);
     QCOMPARE(m_messages.shown.size(), 0);
+
+    // Speed buttons are no tab stops: Tab walks the window's controls and
+    // never lands on a button.
+    w()->DBEdit1->setFocus();
+    QCOMPARE(QApplication::focusWidget(), w()->DBEdit1);
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(!qobject_cast<QToolButton *>(QApplication::focusWidget()),
+                 qPrintable(QApplication::focusWidget()->objectName()));
+    }
 }
 
 void BomWindowTest::loadDetail_data()
@@ -471,8 +491,10 @@ void BomWindowTest::floatingCheckBox()
     const QRect expected(inGrid.x() + grid->x() + 1, inGrid.y() + grid->y() + 1, cell.width(), cell.height());
     QVERIFY(w()->DBCheckBox2->isVisible());
     QCOMPARE(w()->DBCheckBox2->geometry(), expected);
-    // It shows the current row's MD006: N.
+    // It shows the current row's MD006: N, on white.
     QCOMPARE(w()->DBCheckBox2->checkState(), Qt::Unchecked);
+    const QImage unchecked = w()->DBCheckBox2->grab().toImage();
+    QCOMPARE(unchecked.pixelColor(unchecked.width() - 3, unchecked.height() / 2), QColor(Qt::white));
 
     // Another row in another column: it stays where it was, on the new row's value.
     grid->setCurrentIndex(grid->model()->index(0, 2));
@@ -480,6 +502,8 @@ void BomWindowTest::floatingCheckBox()
     QVERIFY(w()->DBCheckBox2->isVisible());
     QCOMPARE(w()->DBCheckBox2->geometry(), expected);
     QCOMPARE(w()->DBCheckBox2->checkState(), Qt::Checked);
+    // The tick can be seen: the font's window colour is the caption's only.
+    QVERIFY(darkPixels(w()->DBCheckBox2->grab().toImage()) > darkPixels(unchecked) + 8);
 
     // The next load hides it again.
     load(QStringLiteral("HXT-R4415"), QStringLiteral("20050401"));
