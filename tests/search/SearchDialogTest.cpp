@@ -42,6 +42,7 @@ private slots:
     void legitimateConditions_data();
     void legitimateConditions();
     void enterOnlyInValueBoxes();
+    void tabOrder();
     void closeResetsSimplePage();
     void ownConnectionFailsAtCreation();
 
@@ -421,6 +422,29 @@ void SearchDialogTest::enterOnlyInValueBoxes()
     QVERIFY(m_dialog->isVisible());
     QCOMPARE(m_bom->ADOConnection2->batchCount(), batches);
     QCOMPARE(m_dialog->Memo1->toPlainText(), QStringLiteral("MF003 = '02'\n"));
+    QVERIFY(m_shown->shown.isEmpty());
+}
+
+void SearchDialogTest::tabOrder()
+{
+    query();
+    const auto walk = [this](const QList<QWidget *> &expected) {
+        expected.first()->setFocus();
+        for (QWidget *next : expected.mid(1)) {
+            QTest::keyClick(m_dialog->focusWidget(), Qt::Key_Tab);
+            QWidget *focus = m_dialog->focusWidget();
+            QVERIFY2(focus == next || next->isAncestorOf(focus),
+                     qPrintable(next->objectName() + QStringLiteral(" expected, focus on ")
+                                + (focus ? focus->objectName() : QStringLiteral("nothing"))));
+        }
+    };
+    // Each value box before its operator box, the third row before the second;
+    // the hidden third row is passed over.
+    walk({m_dialog->Edit1, m_dialog->ComboBox1, m_dialog->Edit3, m_dialog->ComboBox3});
+    for (QWidget *third : std::initializer_list<QWidget *>{m_dialog->Label3, m_dialog->ComboBox4, m_dialog->Edit4})
+        third->setVisible(true);
+    walk({m_dialog->Edit1, m_dialog->ComboBox1, m_dialog->Edit4, m_dialog->ComboBox4, m_dialog->Edit3,
+          m_dialog->ComboBox3});
     QVERIFY(m_shown->shown.isEmpty());
 }
 
