@@ -177,6 +177,9 @@ void EmbeddedSemantics::cases_data()
       "3,1.230,130,1,2,-2");
     // queries
     q("select without from", "SELECT 1 AS a, 'x' AS b", "1,x");
+    q("common table", "WITH big (k, v) AS (SELECT K, V FROM T WHERE V > 1) SELECT b.k FROM big b ORDER BY b.v", "B;一");
+    q("common tables used twice", "WITH a AS (SELECT V FROM T), b AS (SELECT V FROM a WHERE V > 1) SELECT COUNT(*) FROM a, b", "8");
+    q("recursive common table", "WITH r AS (SELECT 1 AS n UNION ALL SELECT n + 1 FROM r) SELECT n FROM r", "ERR:0");
     q("offset and fetch", "SELECT v FROM (VALUES (3),(1),(2),(4)) t(v) ORDER BY v OFFSET 1 ROWS FETCH NEXT 2 ROWS ONLY", "2;3");
     q("binary constant", "SELECT 0x41", "ERR:0");
     q("top with order", "SELECT TOP 2 v FROM (VALUES (3),(1),(2)) t(v) ORDER BY v", "1;2");

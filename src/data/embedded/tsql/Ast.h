@@ -127,7 +127,14 @@ struct OrderItem {
     bool descending = false;
 };
 
+struct CommonTable {
+    QString name;
+    QStringList columns;
+    QueryPtr query;
+};
+
 struct QueryExpr {
+    std::vector<CommonTable> with; // WITH name AS (...) before the query
     std::vector<QuerySpec> terms;
     std::vector<QString> ops; // between terms: UNION, UNION ALL, EXCEPT, INTERSECT
     std::vector<OrderItem> orderBy;

@@ -165,7 +165,7 @@ bool Parser::atStatementStart() const
     const Token &t = peek();
     if (t.isSymbol("("))
         return true;
-    static const char *const starts[] = {"SELECT", "USE", "INSERT", "UPDATE", "DELETE", "CREATE",
+    static const char *const starts[] = {"SELECT", "WITH", "USE", "INSERT", "UPDATE", "DELETE", "CREATE",
                                          "DROP", "BEGIN", "COMMIT", "ROLLBACK", "SET", "IF",
                                          "RAISERROR", "PRINT", "DECLARE", "TRUNCATE", "THROW"};
     for (const char *s : starts)
@@ -184,6 +184,28 @@ StmtPtr Parser::parseStatement()
         s = std::make_shared<Stmt>();
         s->kind = Stmt::Kind::Select;
         s->query = parseQuery();
+    } else if (t.isWord("WITH")) {
+        next();
+        std::vector<CommonTable> with;
+        do {
+            CommonTable c;
+            c.name = parseName();
+            if (acceptSymbol("(")) {
+                c.columns << parseName();
+                while (acceptSymbol(","))
+                    c.columns << parseName();
+                expectSymbol(")");
+            }
+            expectWord("AS");
+            expectSymbol("(");
+            c.query = parseQuery();
+            expectSymbol(")");
+            with.push_back(std::move(c));
+        } while (acceptSymbol(","));
+        s = std::make_shared<Stmt>();
+        s->kind = Stmt::Kind::Select;
+        s->query = parseQuery();
+        s->query->with = std::move(with);
     } else if (t.isWord("USE")) {
         s = parseUse();
     } else if (t.isWord("INSERT")) {

@@ -69,6 +69,7 @@ struct Collator {
     // Primary rank of each ASCII character at the collator's strength; 0
     // marks a character the fast path does not handle (ignorable ones).
     std::array<std::uint16_t, 128> rank{};
+    std::array<std::uint16_t, 256> fast{}; // rank by byte; 0 from 0x80 up
 
     Collator()
     {
@@ -118,36 +119,41 @@ struct Collator {
                 ++r;
             rank[std::size_t(chars[i])] = r;
         }
+        std::copy(rank.begin(), rank.end(), fast.begin());
     }
 
     int compare(std::string_view a, std::string_view b) const
     {
         a = rtrimBlanks(a);
         b = rtrimBlanks(b);
-        // Fast path: both ASCII and every character ranked.
+        // Fast path: both ASCII and every character ranked. fast[] is 0 for
+        // every byte that leaves it (unranked ASCII and all of UTF-8's lead and
+        // continuation bytes), so one load a byte decides.
         const std::size_t n = std::min(a.size(), b.size());
-        std::size_t i = 0;
-        for (; i < n; ++i) {
-            const unsigned char ca = static_cast<unsigned char>(a[i]);
-            const unsigned char cb = static_cast<unsigned char>(b[i]);
-            if (ca >= 0x80 || cb >= 0x80 || !rank[ca] || !rank[cb])
-                goto slow;
-            if (rank[ca] != rank[cb])
-                return rank[ca] < rank[cb] ? -1 : 1;
+        const auto *pa = reinterpret_cast<const unsigned char *>(a.data());
+        const auto *pb = reinterpret_cast<const unsigned char *>(b.data());
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint16_t ra = fast[pa[i]];
+            if (pa[i] == pb[i]) { // the same byte ranks the same
+                if (!ra)
+                    return compareIcu(a, b);
+                continue;
+            }
+            const std::uint16_t rb = fast[pb[i]];
+            if (!ra || !rb)
+                return compareIcu(a, b);
+            if (ra != rb)
+                return ra < rb ? -1 : 1;
         }
-        {
-            // One is a prefix of the other: the rest of the longer one decides,
-            // if it holds only ranked ASCII.
-            std::string_view rest = a.size() > n ? a.substr(n) : b.substr(n);
-            for (unsigned char c : rest)
-                if (c >= 0x80 || !rank[c])
-                    goto slow;
-            if (a.size() == b.size())
-                return 0;
-            return a.size() < b.size() ? -1 : 1;
-        }
-    slow:
-        return compareIcu(a, b);
+        // One is a prefix of the other: the rest of the longer one decides,
+        // if it holds only ranked ASCII.
+        const std::string_view rest = a.size() > n ? a.substr(n) : b.substr(n);
+        for (unsigned char c : rest)
+            if (!fast[c])
+                return compareIcu(a, b);
+        if (a.size() == b.size())
+            return 0;
+        return a.size() < b.size() ? -1 : 1;
     }
 
     int compareIcu(std::string_view a, std::string_view b) const
@@ -194,9 +200,11 @@ const Collator &collator()
     return instance;
 }
 
-int collationCallback(void *, int la, const void *a, int lb, const void *b)
+// The collator comes as the collation's context: no guard of a static on
+// every one of the many calls a sort or an index search makes.
+int collationCallback(void *context, int la, const void *a, int lb, const void *b)
 {
-    return collator().compare(std::string_view(static_cast<const char *>(a), std::size_t(la)),
+    return static_cast<const Collator *>(context)->compare(std::string_view(static_cast<const char *>(a), std::size_t(la)),
                               std::string_view(static_cast<const char *>(b), std::size_t(lb)));
 }
 
@@ -1565,8 +1573,9 @@ const FunctionDef kFunctions[] = {
 
 void registerRuntime(sqlite3 *db)
 {
-    (void)collator(); // build the collator and its ASCII ranks before the first query
-    sqlite3_create_collation_v2(db, kCollation, SQLITE_UTF8, nullptr, collationCallback, nullptr);
+    // Built before the first query, with its ASCII ranks.
+    sqlite3_create_collation_v2(db, kCollation, SQLITE_UTF8, const_cast<Collator *>(&collator()),
+                                collationCallback, nullptr);
     for (const FunctionDef &f : kFunctions) {
         int flags = SQLITE_UTF8;
         if (f.deterministic)

@@ -282,6 +282,13 @@ TranslatedQuery Translator::query(const QueryExpr &q)
 
 TranslatedQuery Translator::queryIn(const QueryExpr &q, Scope *outer)
 {
+    for (const CommonTable &c : q.with)
+        m_with.emplace_back(&c, false);
+    struct PopWith {
+        std::vector<std::pair<const CommonTable *, bool>> &with;
+        std::size_t count;
+        ~PopWith() { with.resize(with.size() - count); }
+    } popWith{m_with, q.with.size()};
     TranslatedQuery out;
     auto paging = [&](QString &sql) {
         if (!q.offset)
@@ -362,6 +369,29 @@ QString Translator::fromItem(const TableRef &ref, Scope &scope)
 {
     switch (ref.kind) {
     case TableRef::Kind::Named: {
+        // A common table of the statement hides a table of the same name.
+        if (ref.name.size() == 1) {
+            for (auto it = m_with.rbegin(); it != m_with.rend(); ++it) {
+                if (it->first->name.compare(ref.name.front(), Qt::CaseInsensitive) != 0)
+                    continue;
+                if (it->second)
+                    fail(0, QStringLiteral("Recursive common table expressions are not supported by the embedded engine."),
+                         ref.line);
+                TableRef derived;
+                derived.kind = TableRef::Kind::Derived;
+                derived.query = it->first->query;
+                derived.alias = ref.hasAlias ? ref.alias : it->first->name;
+                derived.hasAlias = true;
+                derived.columnAliases = it->first->columns;
+                derived.line = ref.line;
+                it->second = true;
+                struct Done {
+                    bool &flag;
+                    ~Done() { flag = false; }
+                } done{it->second};
+                return fromItem(derived, scope);
+            }
+        }
         TableMeta t = table(ref.name, ref.line);
         Scope::Table st;
         st.sqlAlias = QStringLiteral("t%1").arg(++m_aliasCounter);

@@ -173,6 +173,8 @@ private:
     std::vector<GroupRef> *m_groupRefs = nullptr;
     int m_aggregateDepth = 0;
     int m_exprDepth = 0; // recursion guard for deep expression trees
+    // Common tables in force, innermost last; the flag marks one being expanded.
+    std::vector<std::pair<const CommonTable *, bool>> m_with;
 
     Catalog &m_catalog;
     const std::vector<struct Token> *m_tokens;
