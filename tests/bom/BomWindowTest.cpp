@@ -294,6 +294,18 @@ void BomWindowTest::otherCommands()
     QCOMPARE(w()->ADOConnection2->batchCount(), batches);
     QCOMPARE(m_messages.shown.size(), 0);
 
+    // The letter after "&" in a caption is the button's accelerator.
+    QTest::keyClick(w(), Qt::Key_Q, Qt::AltModifier);
+    QTRY_VERIFY(FQKVTBOM_Q->isVisible());
+    FQKVTBOM_Q->close();
+    w()->showForm();
+    QVERIFY(QTest::qWaitForWindowActive(w()));
+    w()->ADOQuery4->close();
+    QTest::keyClick(w(), Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(w()->ADOQuery4->isActive()); // the button's click follows after its animation
+    QCOMPARE(w()->ADOQuery4->sql(), bom::addStatement());
+    QCOMPARE(m_messages.shown.size(), 0);
+
     // Speed buttons are no tab stops: Tab walks the window's controls and
     // never lands on a button.
     w()->DBEdit1->setFocus();
