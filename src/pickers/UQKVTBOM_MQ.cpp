@@ -18,6 +18,12 @@ TFQKVBOM_MQ::TFQKVBOM_MQ(QWidget *parent) : toolkit::Form(parent)
     setObjectName(QStringLiteral("FQKVBOM_MQ"));
     setWindowTitle(QStringLiteral("FQKVBOM_MQ"));
     setFont(toolkit::windowFont(QStringLiteral("MS Sans Serif"), -11));
+    setAutoFillBackground(true);
+    {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, toolkit::SystemColor::buttonFace());
+        setPalette(p);
+    }
 
     ADOQuery1 = new data::Query(this);
     DataSource1 = new toolkit::DataSource(this);

@@ -18,6 +18,12 @@ TFQKVTDATE::TFQKVTDATE(QWidget *parent) : toolkit::Form(parent)
     setObjectName(QStringLiteral("FQKVTDATE"));
     setWindowTitle(QStringLiteral("日期快手"));
     setFont(toolkit::windowFont(QStringLiteral("MS Sans Serif"), -11));
+    setAutoFillBackground(true);
+    {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, toolkit::SystemColor::buttonFace());
+        setPalette(p);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
