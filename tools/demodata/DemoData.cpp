@@ -218,12 +218,12 @@ void writeScaleCompany(Database &db, std::int64_t n, WriteSummary *summary)
     Random rnd;
     const std::int64_t components = std::max<std::int64_t>(50, n / 5);
 
-    char no[32], name[96], spec[96], qty[3][16], d1[12], d2[12], doc[64];
+    char no[32], name[96], grade[96], qty[3][16], d1[12], d2[12], doc[64];
     for (std::int64_t c = 0; c < components; ++c) {
         std::snprintf(no, sizeof no, "C-%07lld", static_cast<long long>(c));
         std::snprintf(name, sizeof name, "%s", Parts[c % countOf(Parts)]);
-        std::snprintf(spec, sizeof spec, "%s %u號", Colours[rnd.below(countOf(Colours))], 1 + rnd.below(999));
-        w.items.add({no, name, spec, PartUnits[rnd.below(countOf(PartUnits))], "P",
+        std::snprintf(grade, sizeof grade, "%s %u號", Colours[rnd.below(countOf(Colours))], 1 + rnd.below(999));
+        w.items.add({no, name, grade, PartUnits[rnd.below(countOf(PartUnits))], "P",
                      Flags[rnd.below(countOf(Flags))]});
     }
 
@@ -234,9 +234,9 @@ void writeScaleCompany(Database &db, std::int64_t n, WriteSummary *summary)
         if (i % 997 != 996) {
             std::snprintf(name, sizeof name, "%s%s", Adjectives[rnd.below(countOf(Adjectives))],
                           Products[rnd.below(countOf(Products))]);
-            std::snprintf(spec, sizeof spec, "%uV %uW %s", 5 + rnd.below(220), 1 + rnd.below(500),
+            std::snprintf(grade, sizeof grade, "%uV %uW %s", 5 + rnd.below(220), 1 + rnd.below(500),
                           Colours[rnd.below(countOf(Colours))]);
-            w.items.add({no, name, spec, Units[rnd.below(countOf(Units))], "M", Flags[rnd.below(countOf(Flags))]});
+            w.items.add({no, name, grade, Units[rnd.below(countOf(Units))], "M", Flags[rnd.below(countOf(Flags))]});
         }
         const int dates = (i % 4 == 0 && headers + 1 < n) ? 2 : 1;
         int day = int(rnd.below(3650));
