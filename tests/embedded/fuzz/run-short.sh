@@ -17,9 +17,11 @@ if [ -z "$fuzzer" ]; then
     echo "libFuzzer is not installed (libclang-rt-dev): fuzzing skipped"; exit 77
   fi
   rm -f "$work.probe.cpp" "$work.probe"
-  cmake -S "$src/tests/embedded/fuzz" -B "$work" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  generator=()
+  command -v ninja >/dev/null && [ ! -f "$work/Makefile" ] && generator=(-G Ninja)
+  cmake -S "$src/tests/embedded/fuzz" -B "$work" "${generator[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Release -DQKV_SOURCE_DIR="$src" >/dev/null
-  cmake --build "$work" >/dev/null
+  cmake --build "$work" -j4 >/dev/null
   fuzzer="$work/qkvtbom-fuzz-tsql"
 fi
 corpus="$work/corpus"
