@@ -156,6 +156,8 @@ void EmbeddedSemantics::cases_data()
     q("cast to decimal overflows", "SELECT CAST(1000 AS decimal(4,1))", "ERR:8115");
     q("cast to text", "SELECT CAST(12 AS varchar(5)), '[' + CAST('abc' AS char(5)) + ']', CAST('abcdef' AS varchar(3))",
       "12,[abc  ],abc");
+    q("cast counts code-page bytes", "SELECT CAST('主件品號' AS varchar(5)), CAST(N'主件品號' AS nvarchar(3)), '[' + CAST('主' AS char(4)) + ']'",
+      "主件,主件品,[主  ]");
     q("cast decimal to text", "SELECT CAST(1.50 AS varchar(10))", "1.50");
     q("cast to float", "SELECT CAST('3' AS float), CAST(0.5 AS float)", "3,0.5");
     q("convert date styles",

@@ -895,6 +895,7 @@ double roundHalfAway(double v, int scale)
 }
 
 // tsql_text(x, length, pad, scale, unicode): CAST/CONVERT to a text type.
+// A non-Unicode target counts its length in code-page bytes.
 void fnText(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
@@ -918,11 +919,20 @@ void fnText(sqlite3_context *ctx, int, sqlite3_value **argv)
         break;
     }
     if (length >= 0) {
-        const std::size_t count = countCodePoints(s);
-        if (count > std::size_t(length))
-            s.resize(offsetOf(s, std::size_t(length)));
-        else if (pad && count < std::size_t(length))
-            s.append(std::size_t(length) - count, ' ');
+        const bool unicode = sqlite3_value_int(argv[4]) != 0;
+        std::size_t size = unicode ? countCodePoints(s) : codePageBytes(s);
+        if (size > std::size_t(length)) {
+            // cut whole characters until it fits
+            std::size_t keep = countCodePoints(s);
+            while (size > std::size_t(length) && keep > 0) {
+                --keep;
+                const std::string_view head(s.data(), offsetOf(s, keep));
+                size = unicode ? keep : codePageBytes(head);
+            }
+            s.resize(offsetOf(s, keep));
+        }
+        if (pad && size < std::size_t(length))
+            s.append(std::size_t(length) - size, ' ');
     }
     resultText(ctx, s);
 }

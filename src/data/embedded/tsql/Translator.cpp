@@ -1150,11 +1150,12 @@ Translator::Tx Translator::cast(const Expr &e, Scope &scope)
             const int s = style >= 0 ? style : (v.type.base == Base::Date ? 23 : 0);
             out.sql = QStringLiteral("tsql_datestyle(%1, %2, %3)").arg(S(v.sql), S(s), S(length));
             if (target.fixed)
-                out.sql = QStringLiteral("tsql_text(%1, %2, 1, -1, 0)").arg(S(out.sql), S(length));
+                out.sql = QStringLiteral("tsql_text(%1, %2, 1, -1, %3)").arg(S(out.sql), S(length), S(target.unicode ? 1 : 0));
         } else {
             const int scale = v.type.base == Base::Numeric ? v.type.scale : (v.type.isNumber() && v.type.base != Base::Float ? 0 : -1);
             out.sql = QStringLiteral("tsql_text(%1, %2, %3, %4, %5)")
-                          .arg(S(v.sql), S(length), S(target.fixed ? 1 : 0), S(v.type.base == Base::Numeric ? scale : -1), S(u));
+                          .arg(S(v.sql), S(length), S(target.fixed ? 1 : 0), S(v.type.base == Base::Numeric ? scale : -1),
+                               S(target.unicode ? 1 : 0));
         }
         return out;
     }
