@@ -4,6 +4,7 @@
 #include "Runtime.h"
 #include "data/DataError.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -1392,7 +1393,10 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
     }
     if (name == QLatin1String("GETDATE") || name == QLatin1String("SYSDATETIME") || name == QLatin1String("CURRENT_TIMESTAMP")) {
         needArgs(0, 0);
-        out.sql = QStringLiteral("tsql_getdate()");
+        // One value for the whole statement, as the server evaluates it once.
+        if (m_now.isEmpty())
+            m_now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        out.sql = quoteString(m_now);
         out.type = SqlType::of(Base::DateTime);
         return out;
     }

@@ -173,6 +173,7 @@ private:
     std::vector<GroupRef> *m_groupRefs = nullptr;
     int m_aggregateDepth = 0;
     int m_exprDepth = 0; // recursion guard for deep expression trees
+    QString m_now;       // GETDATE() of the statement
     // Common tables in force, innermost last; the flag marks one being expanded.
     std::vector<std::pair<const CommonTable *, bool>> m_with;
 
