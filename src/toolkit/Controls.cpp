@@ -142,7 +142,19 @@ void DBCheckBox::setDataSource(DataSource *source)
 {
     unlink(m_links);
     m_source = source;
+    m_beforeToggle.reset();
     m_links = followSource(source, this, [this] { refresh(); });
+    if (source) {
+        // Another row, or the row posted or cancelled: nothing to put back.
+        const auto forget = [this] { m_beforeToggle.reset(); };
+        m_links << connect(source, &DataSource::currentRowChanged, this, forget)
+                << connect(source, &DataSource::dataSetChanged, this, forget)
+                << connect(source, &DataSource::stateChanged, this, [this] {
+                       if (!m_source || !m_source->isActive()
+                           || m_source->dataSet()->state() == data::Query::State::Browse)
+                           m_beforeToggle.reset();
+                   });
+    }
     refresh();
 }
 
@@ -197,10 +209,41 @@ void DBCheckBox::nextCheckState()
         return; // nothing bound to write into
     runGuarded([&] {
         data::Query &query = *m_source->dataSet();
+        const std::optional<QString> before = query.value(query.currentRow(), column);
         editCurrentRow(query);
+        if (!m_beforeToggle)
+            m_beforeToggle = before;
         query.setValue(column, next == Qt::Checked ? m_checked : m_unchecked);
     });
     refresh();
+}
+
+void DBCheckBox::restoreBeforeToggle()
+{
+    const int column = boundField(m_source, m_field);
+    if (!m_beforeToggle || column < 0)
+        return;
+    const std::optional<QString> before = *m_beforeToggle;
+    m_beforeToggle.reset();
+    runGuarded([&] { m_source->dataSet()->setValue(column, before); });
+}
+
+void DBCheckBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        restoreBeforeToggle();
+        refresh();
+        event->accept();
+        return;
+    }
+    QCheckBox::keyPressEvent(event);
+}
+
+void DBCheckBox::focusOutEvent(QFocusEvent *event)
+{
+    // Leaving the box settles its value in the row.
+    m_beforeToggle.reset();
+    QCheckBox::focusOutEvent(event);
 }
 
 void DBCheckBox::typeCharacter(QChar c)
@@ -213,6 +256,7 @@ void DBCheckBox::typeCharacter(QChar c)
             return;
         runGuarded([&] { editCurrentRow(*m_source->dataSet()); });
     } else if (c == QChar(27)) {
+        restoreBeforeToggle();
         refresh();
     }
 }

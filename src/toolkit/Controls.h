@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 namespace toolkit {
 
@@ -40,7 +41,8 @@ private:
 // value, unchecked when it equals the unchecked value (both without regard to
 // case), greyed otherwise (null included). A click or the space bar toggles
 // it (greyed becomes checked) and writes the new value into the current row,
-// which puts the row into editing; a posted row keeps it.
+// which puts the row into editing; a posted row keeps it. Esc in the box puts
+// back the value the field held before its toggles since it took the focus.
 class DBCheckBox : public QCheckBox {
     Q_OBJECT
 public:
@@ -58,9 +60,15 @@ public:
     void refresh();
 protected:
     void nextCheckState() override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 private:
+    void restoreBeforeToggle();
     QPointer<DataSource> m_source;
     QList<QMetaObject::Connection> m_links;
+    // The field's value before the first toggle on the current row, while
+    // the row is still being edited and the box has kept the focus.
+    std::optional<std::optional<QString>> m_beforeToggle;
     QString m_field;
     QString m_checked = QStringLiteral("True");
     QString m_unchecked = QStringLiteral("False");

@@ -107,12 +107,25 @@ void TestControls::checkBoxToggles()
     BoundCheckBox b(true, flagRows({before}));
     b.box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&b.box));
-    if (bySpace) {
-        b.box.setFocus();
-        QTest::keyClick(&b.box, Qt::Key_Space);
-    } else {
-        QTest::mouseClick(&b.box, Qt::LeftButton, {}, b.box.rect().center());
-    }
+    const auto toggle = [&] {
+        if (bySpace) {
+            b.box.setFocus();
+            QTest::keyClick(&b.box, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(&b.box, Qt::LeftButton, {}, b.box.rect().center());
+        }
+    };
+    const Qt::CheckState shown = b.box.checkState();
+    // Twice, then Esc: the box and the field are back where they were; the
+    // row stays in editing.
+    toggle();
+    toggle();
+    QTest::keyClick(&b.box, Qt::Key_Escape);
+    QCOMPARE(b.q.query.state(), data::Query::State::Edit);
+    QCOMPARE(b.q.query.value(0, 0), before.isNull() ? std::nullopt : std::optional<QString>(before));
+    QCOMPARE(b.box.checkState(), shown);
+
+    toggle();
     QCOMPARE(b.q.query.state(), data::Query::State::Edit);
     QCOMPARE(b.q.query.value(0, 0), std::optional<QString>(after));
     QCOMPARE(b.box.checkState(), after == Y ? Qt::Checked : Qt::Unchecked);
