@@ -33,6 +33,8 @@ void EmbeddedSemantics::initTestCase()
         CREATE TABLE T (K TEXT, V INTEGER, D DECIMAL(10,2), F REAL, N);
         INSERT INTO T VALUES ('a', 1, 1.5, 0.25, 'x'), ('B', 2, 2, 1e20, 5), ('c  ', NULL, NULL, NULL, NULL),
                              ('一', 4, 10.125, 2.5, '7');
+        CREATE TABLE U (A, B);
+        INSERT INTO U VALUES ('a  ', 1), ('B', 2), (5, 3);
     )SQL");
     m_driver = m_folder.open(QStringLiteral("Fix"));
 }
@@ -132,6 +134,8 @@ void EmbeddedSemantics::cases_data()
     q("stored text plus number", "SELECT N + 1 FROM T WHERE K = '一'", "8");
     q("stored number plus text", "SELECT N + 'a' FROM T WHERE K = 'a'", "xa");
     q("stored unknown fails", "SELECT N + 1 FROM T WHERE K = 'a'", "ERR:245");
+    q("join on undeclared columns", "SELECT T.K, U.B FROM T, U WHERE T.K = U.A ORDER BY U.B", "a,1;B,2");
+    q("undeclared number against text", "SELECT B FROM U WHERE A = '5'", "3");
     q("decimal column keeps scale", "SELECT D FROM T ORDER BY K", "1.50;2.00;NULL;10.13");
     q("float column", "SELECT F FROM T WHERE K = 'B'", "1E+20");
     // string functions

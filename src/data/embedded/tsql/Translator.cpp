@@ -785,6 +785,10 @@ QString Translator::compare(const QString &opIn, const Tx &l, const Tx &r)
         return wrap(wrap(asNumber(l, b)) + QLatin1Char(' ') + op + QLatin1Char(' ') + wrap(r.sql));
     if (a.isNumber() && b.isText())
         return wrap(wrap(l.sql) + QLatin1Char(' ') + op + QLatin1Char(' ') + wrap(asNumber(r, a)));
+    // Joins on columns of undeclared type: values of one storage class
+    // compare alike, and the plain form lets SQLite index the join.
+    if (op == QLatin1String("=") && l.column && r.column && !a.isNumber() && !b.isNumber())
+        return wrap(wrap(l.sql) + QStringLiteral(" = ") + wrap(r.sql) + kCollate);
     return wrap(QStringLiteral("tsql_cmp(%1, %2) %3 0").arg(l.sql, r.sql, op));
 }
 
@@ -1024,6 +1028,7 @@ Translator::Tx Translator::column(const Expr &e, Scope &scope)
                 t.type = found->type;
                 t.baseTable = found->baseTable;
                 t.baseColumn = found->baseColumn;
+                t.column = true;
                 return t;
             }
             continue;
@@ -1056,6 +1061,7 @@ Translator::Tx Translator::column(const Expr &e, Scope &scope)
                     tx.type = c.type;
                     tx.baseTable = c.baseTable;
                     tx.baseColumn = c.baseColumn;
+                    tx.column = true;
                     return tx;
                 }
             }

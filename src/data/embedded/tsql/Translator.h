@@ -134,6 +134,7 @@ private:
         QString sql;
         SqlType type;
         QString baseTable, baseColumn;
+        bool column = false; // a plain column reference
         // Emitted as "(a op b)" by a left-associative operator of this
         // group (1: + -, 2: * /, 3: ||): a chain continues without nesting.
         int chain = 0;
