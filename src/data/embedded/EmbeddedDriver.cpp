@@ -76,16 +76,16 @@ void collectDatabases(const TableRef &r, QStringList &out)
 
 void collectDatabases(const QueryExpr &q, QStringList &out)
 {
-    for (const QuerySpec &spec : q.terms) {
-        for (const TableRefPtr &r : spec.from)
+    for (const SelectCore &core : q.terms) {
+        for (const TableRefPtr &r : core.from)
             collectDatabases(*r, out);
-        for (const SelectItem &i : spec.items)
+        for (const SelectItem &i : core.items)
             if (i.expr)
                 collectDatabases(*i.expr, out);
-        if (spec.where)
-            collectDatabases(*spec.where, out);
-        if (spec.having)
-            collectDatabases(*spec.having, out);
+        if (core.where)
+            collectDatabases(*core.where, out);
+        if (core.having)
+            collectDatabases(*core.having, out);
     }
 }
 

@@ -109,7 +109,7 @@ struct TableRef {
     int line = 1;
 };
 
-struct QuerySpec {
+struct SelectCore {
     bool distinct = false;
     ExprPtr top;
     bool topPercent = false;
@@ -135,7 +135,7 @@ struct CommonTable {
 
 struct QueryExpr {
     std::vector<CommonTable> with; // WITH name AS (...) before the query
-    std::vector<QuerySpec> terms;
+    std::vector<SelectCore> terms;
     std::vector<QString> ops; // between terms: UNION, UNION ALL, EXCEPT, INTERSECT
     std::vector<OrderItem> orderBy;
     ExprPtr offset; // ORDER BY ... OFFSET n ROWS

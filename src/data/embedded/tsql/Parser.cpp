@@ -638,7 +638,7 @@ QueryPtr Parser::parseQuery()
                 failAt(open);
             q->terms.push_back(inner->terms.front());
         } else {
-            q->terms.push_back(parseQuerySpec());
+            q->terms.push_back(parseSelectCore());
         }
     };
     term();
@@ -691,48 +691,48 @@ std::vector<OrderItem> Parser::parseOrderBy()
     return items;
 }
 
-QuerySpec Parser::parseQuerySpec()
+SelectCore Parser::parseSelectCore()
 {
-    QuerySpec spec;
-    spec.token = m_pos;
+    SelectCore core;
+    core.token = m_pos;
     expectWord("SELECT");
     if (acceptWord("DISTINCT"))
-        spec.distinct = true;
+        core.distinct = true;
     else
         acceptWord("ALL");
     if (acceptWord("TOP")) {
         if (acceptSymbol("(")) {
-            spec.top = parseExpr();
+            core.top = parseExpr();
             expectSymbol(")");
         } else {
             if (peek().kind != TokenKind::Integer && peek().kind != TokenKind::Decimal
                 && peek().kind != TokenKind::Float)
                 failHere();
-            spec.top = parsePrimary();
+            core.top = parsePrimary();
         }
         if (acceptWord("PERCENT"))
-            spec.topPercent = true;
+            core.topPercent = true;
     }
-    parseSelectList(spec);
+    parseSelectList(core);
     if (acceptWord("INTO"))
-        spec.into = parseMultipartName();
+        core.into = parseMultipartName();
     if (acceptWord("FROM"))
-        spec.from = parseFromList();
+        core.from = parseFromList();
     if (acceptWord("WHERE"))
-        spec.where = parseCondition();
+        core.where = parseCondition();
     if (peek().isWord("GROUP")) {
         next();
         expectWord("BY");
         do {
-            spec.groupBy.push_back(parseExpr());
+            core.groupBy.push_back(parseExpr());
         } while (acceptSymbol(","));
     }
     if (acceptWord("HAVING"))
-        spec.having = parseCondition();
-    return spec;
+        core.having = parseCondition();
+    return core;
 }
 
-void Parser::parseSelectList(QuerySpec &spec)
+void Parser::parseSelectList(SelectCore &core)
 {
     do {
         SelectItem item;
@@ -796,7 +796,7 @@ void Parser::parseSelectList(QuerySpec &spec)
                 }
             }
         }
-        spec.items.push_back(std::move(item));
+        core.items.push_back(std::move(item));
     } while (acceptSymbol(","));
 }
 

@@ -50,8 +50,8 @@ private:
     StmtPtr parseDeclare();
 
     QueryPtr parseQuery();
-    QuerySpec parseQuerySpec();
-    void parseSelectList(QuerySpec &spec);
+    SelectCore parseSelectCore();
+    void parseSelectList(SelectCore &core);
     std::vector<TableRefPtr> parseFromList();
     TableRefPtr parseTableRef();
     TableRefPtr parseTablePrimary();

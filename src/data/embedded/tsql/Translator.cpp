@@ -302,7 +302,7 @@ TranslatedQuery Translator::queryIn(const QueryExpr &q, Scope *outer)
         sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(fetch, offset);
     };
     if (q.terms.size() == 1) {
-        SpecOut s = spec(q.terms.front(), outer, &q.orderBy);
+        CoreOut s = core(q.terms.front(), outer, &q.orderBy);
         paging(s.sql);
         out.sql = s.sql.toUtf8();
         out.columns = std::move(s.columns);
@@ -311,7 +311,7 @@ TranslatedQuery Translator::queryIn(const QueryExpr &q, Scope *outer)
     QString sql;
     std::vector<ColumnMeta> columns;
     for (std::size_t i = 0; i < q.terms.size(); ++i) {
-        SpecOut s = spec(q.terms[i], outer, nullptr);
+        CoreOut s = core(q.terms[i], outer, nullptr);
         if (i == 0) {
             columns = s.columns;
         } else {
@@ -537,7 +537,7 @@ bool containsAggregate(const Expr &root)
 
 } // namespace
 
-Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std::vector<OrderItem> *orderBy)
+Translator::CoreOut Translator::core(const SelectCore &s, Scope *outer, const std::vector<OrderItem> *orderBy)
 {
     if (!s.into.isEmpty())
         fail(0, QStringLiteral("SELECT ... INTO is not supported by the embedded engine; use CREATE TABLE and INSERT ... SELECT."),
@@ -571,7 +571,7 @@ Translator::SpecOut Translator::spec(const QuerySpec &s, Scope *outer, const std
     };
     std::vector<Checked> checked;
 
-    SpecOut out;
+    CoreOut out;
     QStringList items;
     int n = 0;
     auto addColumn = [&](const Tx &t, const QString &name) {

@@ -140,14 +140,14 @@ private:
         int chain = 0;
     };
 
-    struct SpecOut {
+    struct CoreOut {
         QString sql;
         std::vector<ColumnMeta> columns;
         QStringList outSql; // select-list expressions, for ORDER BY
     };
 
     TranslatedQuery queryIn(const QueryExpr &q, Scope *outer);
-    SpecOut spec(const QuerySpec &s, Scope *outer, const std::vector<OrderItem> *orderBy);
+    CoreOut core(const SelectCore &s, Scope *outer, const std::vector<OrderItem> *orderBy);
     QString fromItem(const TableRef &ref, Scope &scope);
     Tx expr(const Expr &e, Scope &scope);
     QString condition(const Expr &e, Scope &scope);
