@@ -131,6 +131,8 @@ void EmbeddedSemantics::cases_data()
     q("modulo by zero", "SELECT 1 % 0", "ERR:8134");
     q("decimal scale", "SELECT 2 * 1.50, 1.5 + 1, 0.1 + 0.2", "3.00,2.5,0.3");
     q("unary minus", "SELECT -(3), - -2", "-3,2");
+    q("int overflow", "SELECT 2147483647 + 1", "ERR:8115");
+    q("bigint does not overflow there", "SELECT CAST(2147483647 AS bigint) + 1", "2147483648");
     q("stored text plus number", "SELECT N + 1 FROM T WHERE K = '一'", "8");
     q("stored number plus text", "SELECT N + 'a' FROM T WHERE K = 'a'", "xa");
     q("stored unknown fails", "SELECT N + 1 FROM T WHERE K = 'a'", "ERR:245");

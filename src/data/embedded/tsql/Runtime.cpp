@@ -505,6 +505,23 @@ void fnArith(sqlite3_context *ctx, int, sqlite3_value **argv)
         resultNumber(ctx, r);
 }
 
+// tsql_int32(x): an int result that must stay within 32 bits.
+void fnInt32(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+        if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) {
+            raise(ctx, 8115, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
+            return;
+        }
+    } else if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
+        // SQLite went to floating point on a 64-bit overflow
+        raise(ctx, 8115, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 void fnError(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     const int number = sqlite3_value_int(argv[0]);
@@ -1547,6 +1564,7 @@ const FunctionDef kFunctions[] = {
     {"tsql_cmp", 2, fnCmp, true},
     {"tsql_arith", 3, fnArith, true},
     {"tsql_error", 2, fnError, false},
+    {"tsql_int32", 1, fnInt32, true},
     {"tsql_like", 4, fnLike, true},
     {"tsql_patindex", 2, fnPatindex, true},
     {"tsql_len", 1, fnLen, true},

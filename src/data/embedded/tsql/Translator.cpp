@@ -821,6 +821,7 @@ Translator::Tx Translator::arith(const QString &op, const Tx &l, const Tx &r, co
                  at.line);
         out.sql = QStringLiteral("(%1 || %2)").arg(l.chain == 3 ? l.sql.mid(1, l.sql.size() - 2) : l.sql, r.sql);
         out.chain = 3;
+        out.chainSql = out.sql;
         out.type = SqlType::text(a.unicode || b.unicode,
                                  a.length < 0 || b.length < 0 ? -1 : a.length + b.length);
         return out;
@@ -889,9 +890,12 @@ Translator::Tx Translator::arith(const QString &op, const Tx &l, const Tx &r, co
     {
         // SQLite's parser has a small stack: continue a chain instead of nesting.
         const int group = code <= 1 ? 1 : 2;
-        const QString left = l.chain == group && x == l.sql ? l.sql.mid(1, l.sql.size() - 2) : x;
-        out.sql = QStringLiteral("(%1 %2 %3)").arg(left, op, y);
+        const QString left = l.chain == group && x == l.sql ? l.chainSql.mid(1, l.chainSql.size() - 2) : x;
+        out.chainSql = QStringLiteral("(%1 %2 %3)").arg(left, op, y);
         out.chain = group;
+        // int is 32 bits on the server: leaving its range is error 8115
+        // (checked on the chain's result).
+        out.sql = result.base == Base::Int ? QStringLiteral("tsql_int32(%1)").arg(out.chainSql) : out.chainSql;
     }
     out.type = result;
     return out;

@@ -138,6 +138,7 @@ private:
         // Emitted as "(a op b)" by a left-associative operator of this
         // group (1: + -, 2: * /, 3: ||): a chain continues without nesting.
         int chain = 0;
+        QString chainSql; // the chain's "(a op b)" before any range check
     };
 
     struct CoreOut {
