@@ -108,7 +108,8 @@ private slots:
     void browseDoubleClick();
     void movedColumns();
     void detailPainting();
-    void emptyDetailPainting();
+    void emptyResultPainting_data();
+    void emptyResultPainting();
     void browsePaintingFocused();
     void floatingCheckBox();
     void keysGoToTheCheckBoxOnMD006();
@@ -455,13 +456,35 @@ void BomWindowTest::detailPainting()
     }
 }
 
-void BomWindowTest::emptyDetailPainting()
+void BomWindowTest::emptyResultPainting_data()
 {
-    load(QStringLiteral("P-130"), QStringLiteral("20050901"));
-    w()->DBEdit1->setFocus();
-    const QImage image = grabViewport(w()->DBGrid1);
-    QCOMPARE(rowColour(image, cellRect(w()->DBGrid1, 0, 3)), SystemColor::inactiveCaptionText());
-    const QRect flag = cellRect(w()->DBGrid1, 0, bom::DetailFlagColumn);
+    QTest::addColumn<bool>("browse");
+    QTest::newRow("detail: a header without lines") << false;
+    QTest::newRow("browse: a search that found nothing") << true;
+}
+
+void BomWindowTest::emptyResultPainting()
+{
+    // One blank row, numbered -1: the odd colour, and the empty box in the flag column.
+    QFETCH(bool, browse);
+    toolkit::DBGrid *grid = browse ? w()->DBGrid2 : w()->DBGrid1;
+    if (browse) {
+        w()->ADOQuery4->openWith(search::browseStatement(
+            UnitGlobal::QueryFields, UnitGlobal::QueryTables, UnitGlobal::QueryKeyPrefix,
+            search::keyCondition(QStringLiteral("MF"), QStringLiteral("="), QStringLiteral("NONE"))));
+        w()->ApplyBrowseLayout();
+        w()->PageControl1->setCurrentWidget(w()->TabSheet2);
+    } else {
+        load(QStringLiteral("P-130"), QStringLiteral("20050901"));
+        w()->PageControl1->setCurrentWidget(w()->TabSheet1);
+        w()->DBEdit1->setFocus();
+    }
+    QCOMPARE(grid->model()->rowCount(), 1);
+    const int flagColumn = browse ? bom::BrowseFlagColumn : bom::DetailFlagColumn;
+    grid->scrollTo(grid->model()->index(0, flagColumn));
+    const QImage image = grabViewport(grid);
+    QCOMPARE(rowColour(image, cellRect(grid, 0, flagColumn - 1)), SystemColor::inactiveCaptionText());
+    const QRect flag = cellRect(grid, 0, flagColumn);
     QCOMPARE(image.copy(flag.x(), flag.y(), 16, 16), picture(false));
 }
 
