@@ -14,11 +14,12 @@ namespace toolkit {
 
 namespace {
 
-// Frame of a sizeable window on the default scheme: 4 pixels a side and a
-// caption of 19; used to turn outer sizes into client sizes before the window
-// system has given the window its real frame.
+// Frame of a sizeable window on the scheme the system colours come from (the
+// blue theme): 4 pixels a side and a caption of 26, so that an outer size of
+// 406 by 503 leaves a client area of 398 by 469. Used to turn outer sizes
+// into client sizes before the window system has given the window its frame.
 constexpr int FrameSide = 4;
-constexpr int CaptionHeight = 19;
+constexpr int CaptionHeight = 26;
 
 } // namespace
 

@@ -125,6 +125,8 @@ void SearchDialogTest::activationAndFieldList()
     QCOMPARE(m_dialog->Label1->text(), QStringLiteral("主件品號"));
     QCOMPARE(m_dialog->Label2->text(), QStringLiteral("生效日期"));
     QCOMPARE(m_dialog->Label1->font().pointSize(), 10);
+    // Outer size 406 by 503: the page control fills 398 by 364 between the panels.
+    QCOMPARE(m_dialog->PageControl1->size(), QSize(398, 364));
     QVERIFY(!m_dialog->Edit4->isVisibleTo(m_dialog->TabSheet1));
     QVERIFY(!m_dialog->ComboBox4->isVisibleTo(m_dialog->TabSheet1));
     QVERIFY(!m_dialog->Label3->isVisibleTo(m_dialog->TabSheet1));
