@@ -23,6 +23,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/Query.h"
+#include "data/embedded/tsql/Runtime.h"
 #include "search/SearchStatements.h"
 #include "toolkit/Dialogs.h"
 
@@ -71,6 +72,8 @@ void addBigHeader(const std::string &database)
     sqlite3 *db = nullptr;
     if (sqlite3_open(database.c_str(), &db) != SQLITE_OK)
         throw std::runtime_error("cannot open " + database);
+    // The engine's collated indexes on these tables need its collation to be written.
+    data::tsql::registerRuntime(db);
     sqlite3_stmt *check = nullptr;
     sqlite3_prepare_v2(db, "SELECT count(*) FROM KVTMF WHERE MF001='BIG-10000'", -1, &check, nullptr);
     const bool present = sqlite3_step(check) == SQLITE_ROW && sqlite3_column_int(check, 0) > 0;
