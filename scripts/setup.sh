@@ -6,7 +6,7 @@ PACKAGES=(cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libsqlite3-dev sqlite3 libicu-dev
   freetds-dev freetds-bin
-  qtkeychain-qt6-dev
+  qtkeychain-qt6-dev dbus-daemon gnome-keyring
   libgtest-dev libbenchmark-dev
   xvfb xauth fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core)
 

@@ -136,6 +136,9 @@ int usage(const char *message = nullptr)
     std::fprintf(stderr,
                  "usage: qkvtbom-sql [-S server] [-U login] [-d database] (-Q \"batch\" | -i file)\n"
                  "                   [-s separator] [-t query seconds] [-l login seconds]\n"
+                 "       qkvtbom-sql [-S server] [-U login] --save-password\n"
+                 "  --save-password puts the password (asked for, or SQLCMDPASSWORD) into the\n"
+                 "     system keyring, where the program reads it at start-up.\n"
                  "  -S an absolute folder uses the embedded engine; the password of a SQL Server\n"
                  "     login comes from SQLCMDPASSWORD or is asked for on the terminal.\n");
     return 2;
@@ -221,7 +224,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("qkvtbom"));
 
     QString server, login, database, batchText, inputFile;
-    bool haveServer = false, haveLogin = false, haveBatch = false;
+    bool haveServer = false, haveLogin = false, haveBatch = false, savePassword = false;
     std::string separator = "\t";
     int queryTimeout = 0; // as sqlcmd: no limit unless asked for
     int loginTimeout = 15;
@@ -264,6 +267,8 @@ int main(int argc, char **argv)
         } else if (a == QLatin1String("-l")) {
             if (!value(&v) || !parseSeconds(v.toUtf8().constData(), &loginTimeout))
                 return usage("-l needs a number of seconds");
+        } else if (a == QLatin1String("--save-password")) {
+            savePassword = true;
         } else if (a == QLatin1String("-P")) {
             return usage("-P is not supported: a password on the command line is visible to every "
                          "user; use SQLCMDPASSWORD or the prompt");
@@ -274,13 +279,13 @@ int main(int argc, char **argv)
             return usage(("unknown option " + a.toStdString()).c_str());
         }
     }
-    if (haveBatch == !inputFile.isEmpty())
+    if (!savePassword && haveBatch == !inputFile.isEmpty())
         return usage("give either -Q or -i");
 
     QStringList batches;
     if (haveBatch) {
         batches.append(batchText);
-    } else {
+    } else if (!savePassword) {
         QFile file(inputFile);
         if (!file.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "qkvtbom-sql: cannot open %s: %s\n", inputFile.toLocal8Bit().constData(),
@@ -312,6 +317,21 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "qkvtbom-sql: no terminal to ask for the password on; set SQLCMDPASSWORD\n");
             return 1;
         }
+    }
+    if (savePassword) {
+        // Where the program takes the password from at start-up.
+        if (data::SettingsStore::isEmbedded(server))
+            return usage("the embedded engine needs no password");
+        QString error;
+        const bool saved = data::SettingsStore::writePassword(server, login, settings.DbPassword, &error);
+        settings.DbPassword.fill(QLatin1Char('\0'));
+        if (!saved) {
+            std::fprintf(stderr, "qkvtbom-sql: the keyring did not take the password: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        std::printf("The password of %s on %s is in the keyring.\n", login.toLocal8Bit().constData(),
+                    server.toLocal8Bit().constData());
+        return 0;
     }
 
     Output out(stdout);
