@@ -1,6 +1,8 @@
 // The statements the windows send, run unchanged on the embedded engine,
 // and the errors a caller sees.
 #include "EngineFixture.h"
+#include "bom/BomStatements.h"
+#include "search/SearchStatements.h"
 
 #include <QtTest>
 
@@ -8,72 +10,15 @@ using namespace enginetest;
 
 namespace {
 
-QString browseFields()
-{
-    return QStringLiteral("MF001,MF008,MC002,MC003,MC004,MF002,MF003,MF004,MF005,MC006,MF006,")
-           + QStringLiteral("        Case   ") + QStringLiteral("        When MF007='1' Then '1:系統轉入' ")
-           + QStringLiteral("        Else Case   ") + QStringLiteral("             When MF007='2' Then '2:自行轉入'  ")
-           + QStringLiteral("             Else Case  ")
-           + QStringLiteral("                  When MF007='3' Then '3:轉入後修改'  ")
-           + QStringLiteral("                  End") + QStringLiteral("             End ")
-           + QStringLiteral("        End AS MF007 ");
-}
-
+// The statements exactly as the windows build them.
 QString browse(const QString &condition)
 {
-    const QString tables = QStringLiteral("KVTMF,KVTMC");
-    QStringList l;
-    l << QStringLiteral(" SELECT ") + browseFields() + QStringLiteral(" FROM ") + tables + QStringLiteral(" ");
-    l << QStringLiteral(" WHERE  ") + tables.mid(0, 5) + QStringLiteral(".MF001=") + tables.mid(6, 5) + QStringLiteral(".MC001 ");
-    if (!condition.isEmpty())
-        l << QStringLiteral(" AND ") << condition;
-    l << QStringLiteral(" ORDER BY MF001 ");
-    return lines(l);
+    return lines(search::browseStatement(bom::queryFields(), bom::queryTables(), bom::queryKeyPrefix(), condition));
 }
 
 QString detail(const QString &item, const QString &date)
 {
-    QStringList l = {
-        QStringLiteral(" SELECT MF.MF001,MF.MC002,MF.MC003,MF.MC004,MF.MF002, "),
-        QStringLiteral("        MF.MF003,MF004=SUBSTRING(MF.MF004,1,4),MF.MF005,MF.MC006,MF.MF006,  "),
-        QStringLiteral("        Case   "),
-        QStringLiteral("        When MF.MF007='1' Then '1:系統轉入'  "),
-        QStringLiteral("        Else Case  "),
-        QStringLiteral("             When MF.MF007='2' Then '2:自行轉入'  "),
-        QStringLiteral("             Else Case  "),
-        QStringLiteral("                  When MF.MF007='3' Then '3:轉入後修改'  "),
-        QStringLiteral("                  Else '' "),
-        QStringLiteral("                  End "),
-        QStringLiteral("             End "),
-        QStringLiteral("        End AS MF007,  "),
-        QStringLiteral("        MF.MF008, "),
-        QStringLiteral("        MG.MG002,MG.MD002,MG.MD003,MG.MD004,MG.MG003, "),
-        QStringLiteral("        MG.MG004,MG.MG005,MG.MD006,MG.MG006,MG.MG007, "),
-        QStringLiteral("        MG.MG008,MG.MG009 "),
-        QStringLiteral(" FROM "),
-        QStringLiteral("   ( "),
-        QStringLiteral("    SELECT A.MF001,A.MF002,A.MF003,A.MF004,A.MF005, "),
-        QStringLiteral("           A.MF006,A.MF007,A.MF008,B.MC002,B.MC003,B.MC004,B.MC006 "),
-        QStringLiteral("    FROM   KVTMF A,KVTMC B "),
-        QStringLiteral("    WHERE  A.MF001=B.MC001 "),
-        QStringLiteral("   ) MF, "),
-        QStringLiteral("   ( "),
-        QStringLiteral("    SELECT C.MG001,C.MG002,C.MG003,C.MG004,C.MG005, "),
-        QStringLiteral("           C.MG006,C.MG007,C.MG008,C.MG009, "),
-        QStringLiteral("           MD002=D.MC002,MD003=D.MC003,MD004=D.MC004,MD006=D.MC006 "),
-        QStringLiteral("    FROM   KVTMG C,KVTMC D "),
-        QStringLiteral("    WHERE  C.MG002=D.MC001 "),
-        QStringLiteral("   ) MG  "),
-        QStringLiteral(" WHERE  MF.MF001 = MG.MG001 "),
-        QStringLiteral(" AND    MF.MF008 = MG.MG009 "),
-    };
-    if (!item.isEmpty() && !date.isEmpty()) {
-        auto lit = [](QString v) { return QLatin1Char('\'') + v.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
-        l << QStringLiteral(" AND    MF.MF001 = ") + lit(item) + QStringLiteral("  ");
-        l << QStringLiteral(" AND    MF.MF008 = ") + lit(date) + QStringLiteral("  ");
-    }
-    l << QStringLiteral(" ORDER  BY MF.MF001,MF.MF008,MG.MG002 ");
-    return lines(l);
+    return lines(bom::detailStatement(item, date));
 }
 
 } // namespace
