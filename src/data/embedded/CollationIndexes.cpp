@@ -53,7 +53,11 @@ void ensureCollationIndexes(sqlite3 *db, const QString &schema)
     const auto indexes = rows(db, QStringLiteral("SELECT name, tbl_name FROM %1.sqlite_master WHERE type = 'index' "
                                                  "AND sql IS NOT NULL AND name NOT LIKE 'tsql\\_ci\\_%' ESCAPE '\\'")
                                       .arg(s));
-    QStringList statements;
+    struct Twin {
+        QString unique;    // the statement for a unique twin, when the original is unique
+        QString nonUnique; // the fallback, when rows that differ only in case or blanks share a key
+    };
+    std::vector<Twin> twins;
     for (const QStringList &index : indexes) {
         const QString twin = prefix + index[0];
         if (!rows(db, QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = '%2'")
@@ -61,13 +65,14 @@ void ensureCollationIndexes(sqlite3 *db, const QString &schema)
                  .empty())
             continue;
         QHash<QString, QString> declared;
-        QStringList tableColumns;
-        for (const QStringList &col : rows(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(s, quoted(index[1])))) {
+        for (const QStringList &col : rows(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(s, quoted(index[1]))))
             declared.insert(col[1].toUpper(), col[2]);
-            tableColumns << col[1];
-        }
+        bool unique = false;
+        for (const QStringList &entry : rows(db, QStringLiteral("PRAGMA %1.index_list(%2)").arg(s, quoted(index[1]))))
+            if (entry[1] == index[0])
+                unique = entry[2] == QLatin1String("1") && entry[4] != QLatin1String("1");
         QStringList keys;
-        QStringList keyNames;
+        QString first;
         bool anyText = false;
         bool plain = true;
         // index_xinfo: seqno, cid, name, desc, coll, key
@@ -78,32 +83,35 @@ void ensureCollationIndexes(sqlite3 *db, const QString &schema)
                 plain = false;
                 break;
             }
-            keyNames << col[2];
+            if (first.isEmpty())
+                first = quoted(col[2]);
             const bool text = isTextType(declared.value(col[2].toUpper()));
             anyText = anyText || text;
             keys << quoted(col[2]) + (text ? QStringLiteral(" COLLATE ") + QLatin1String(tsql::kCollation) : QString())
                         + (col[3] == QLatin1String("1") ? QStringLiteral(" DESC") : QString());
         }
-        // The twin carries one more column than the original, so that another
-        // tool's planner, which cannot open it without the collation, never
-        // prefers it for a plain scan such as count(*).
-        QString extra;
-        for (const QString &c : tableColumns)
-            if (!keyNames.contains(c, Qt::CaseInsensitive)) {
-                extra = quoted(c);
-                break;
-            }
-        if (plain && anyText && !keys.isEmpty() && !extra.isEmpty())
-            statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1.%2 ON %3 (%4, %5)")
-                              .arg(s, quoted(twin), quoted(index[1]), keys.join(QStringLiteral(", ")), extra);
+        if (!plain || !anyText || keys.isEmpty())
+            continue;
+        // Partial (rows whose first key is not null), so that another tool's
+        // planner, which cannot open it without the collation, never takes it
+        // for a plain scan such as count(*); every lookup the engine makes on
+        // the key implies the condition.
+        const QString body = QStringLiteral(" INDEX IF NOT EXISTS %1.%2 ON %3 (%4) WHERE %5 IS NOT NULL")
+                                 .arg(s, quoted(twin), quoted(index[1]), keys.join(QStringLiteral(", ")), first);
+        twins.push_back({unique ? QStringLiteral("CREATE UNIQUE") + body : QString(), QStringLiteral("CREATE") + body});
     }
-    if (statements.isEmpty())
+    if (twins.empty())
         return;
     if (sqlite3_exec(db, "SAVEPOINT tsql_ci_indexes", nullptr, nullptr, nullptr) != SQLITE_OK)
         return;
     bool ok = true;
-    for (const QString &sql : statements)
-        ok = ok && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const Twin &t : twins) {
+        // A unique twin lets the planner know a key names one row (no sort
+        // after a lookup); rows equal only under the collation forbid it.
+        if (!t.unique.isEmpty() && sqlite3_exec(db, t.unique.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            continue;
+        ok = ok && sqlite3_exec(db, t.nonUnique.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
     sqlite3_exec(db, ok ? "RELEASE tsql_ci_indexes" : "ROLLBACK TO tsql_ci_indexes; RELEASE tsql_ci_indexes",
                  nullptr, nullptr, nullptr);
 }
