@@ -46,6 +46,8 @@ public:
             for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
                 if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
                     row.emplace_back(std::nullopt);
+                else if (sqlite3_column_type(stmt, i) == SQLITE_FLOAT) // quantities, as written
+                    row.emplace_back(QByteArray::number(sqlite3_column_double(stmt, i), 'g', 15).toStdString());
                 else
                     row.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
             }
@@ -212,7 +214,7 @@ private slots:
         QCOMPARE(db.number("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%COLLATE%' OR sql LIKE '%(%(%'"), 0);
         QVERIFY(db.number("SELECT count(*) FROM sqlite_master WHERE type='table'") >= 2);
         QCOMPARE(db.number("SELECT count(*) FROM sqlite_master m, pragma_table_info(m.name) p "
-                           "WHERE m.type='table' AND p.type<>'TEXT'"),
+                           "WHERE m.type='table' AND p.type NOT IN ('TEXT', 'REAL')"),
                  0);
         QCOMPARE(db.rows("PRAGMA integrity_check").at(0).at(0).value_or(""), std::string("ok"));
     }

@@ -93,16 +93,17 @@ private:
     std::int64_t m_count = 0;
 };
 
-// Plain tables with TEXT columns, readable by any SQLite tool; the key
+// Plain tables with TEXT columns (REAL for the quantities, which the grids
+// align right), readable by any SQLite tool; the key
 // indexes are made after the rows are in, which is faster than keeping them
 // up to date row by row.
 void createCompanyTables(Database &db)
 {
-    db.exec("CREATE TABLE KVTMF (MF001 TEXT, MF002 TEXT, MF003 TEXT, MF004 TEXT, MF005 TEXT,"
+    db.exec("CREATE TABLE KVTMF (MF001 TEXT, MF002 REAL, MF003 TEXT, MF004 TEXT, MF005 TEXT,"
             " MF006 TEXT, MF007 TEXT, MF008 TEXT);"
             "CREATE TABLE KVTMC (MC001 TEXT, MC002 TEXT, MC003 TEXT, MC004 TEXT, MC005 TEXT,"
             " MC006 TEXT);"
-            "CREATE TABLE KVTMG (MG001 TEXT, MG002 TEXT, MG003 TEXT, MG004 TEXT, MG005 TEXT,"
+            "CREATE TABLE KVTMG (MG001 TEXT, MG002 TEXT, MG003 REAL, MG004 REAL, MG005 REAL,"
             " MG006 TEXT, MG007 TEXT, MG008 TEXT, MG009 TEXT);");
 }
 
