@@ -116,78 +116,37 @@ LexResult lex(const QString &text)
                 fail(QStringLiteral("Missing end comment mark '*/'."), 113, startLine);
             continue;
         }
+        // A quoted run up to its closing quote; a doubled quote stands for itself.
+        auto quoted = [&](QChar close) {
+            ++i;
+            QString value;
+            while (i < n) {
+                if (text[i] == close) {
+                    if (i + 1 < n && text[i + 1] == close) {
+                        value += close;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    return value;
+                }
+                if (text[i] == u'\n')
+                    ++line;
+                value += text[i++];
+            }
+            fail(QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(value), 105,
+                 startLine);
+        };
         const bool nstring = (c == u'N' || c == u'n') && i + 1 < n && text[i + 1] == u'\'';
         if (c == u'\'' || nstring) {
             if (nstring)
                 ++i;
-            ++i;
-            QString value;
-            bool closed = false;
-            while (i < n) {
-                if (text[i] == u'\'') {
-                    if (i + 1 < n && text[i + 1] == u'\'') {
-                        value += u'\'';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                if (text[i] == u'\n')
-                    ++line;
-                value += text[i];
-                ++i;
-            }
-            if (!closed)
-                fail(QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(value),
-                     105, startLine);
+            const QString value = quoted(u'\'');
             push(nstring ? TokenKind::NString : TokenKind::String, value, start, startLine);
             continue;
         }
-        if (c == u'[') {
-            ++i;
-            QString value;
-            bool closed = false;
-            while (i < n) {
-                if (text[i] == u']') {
-                    if (i + 1 < n && text[i + 1] == u']') {
-                        value += u']';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                value += text[i++];
-            }
-            if (!closed)
-                fail(QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(value),
-                     105, startLine);
-            push(TokenKind::QuotedName, value, start, startLine);
-            continue;
-        }
-        if (c == u'"') {
-            ++i;
-            QString value;
-            bool closed = false;
-            while (i < n) {
-                if (text[i] == u'"') {
-                    if (i + 1 < n && text[i + 1] == u'"') {
-                        value += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                value += text[i++];
-            }
-            if (!closed)
-                fail(QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(value),
-                     105, startLine);
+        if (c == u'[' || c == u'"') {
+            const QString value = quoted(c == u'[' ? u']' : u'"');
             push(TokenKind::QuotedName, value, start, startLine);
             continue;
         }
