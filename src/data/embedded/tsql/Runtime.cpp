@@ -829,7 +829,9 @@ void fnSubstring(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultText(ctx, s.substr(b, e - b));
 }
 
-void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
+// UPPER and LOWER: ASCII in place, anything else through Qt's case mapping.
+template <bool Upper>
+void fnCase(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
@@ -837,26 +839,12 @@ void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (isAscii(s)) {
         std::string r(s);
         for (char &c : r)
-            if (c >= 'a' && c <= 'z')
-                c = char(c - 32);
+            if (Upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z'))
+                c = char(Upper ? c - 32 : c + 32);
         return resultText(ctx, r);
     }
-    resultQString(ctx, valueText(argv[0]).toUpper());
-}
-
-void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
-    const std::string_view s = textOf(argv[0]);
-    if (isAscii(s)) {
-        std::string r(s);
-        for (char &c : r)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c + 32);
-        return resultText(ctx, r);
-    }
-    resultQString(ctx, valueText(argv[0]).toLower());
+    const QString text = valueText(argv[0]);
+    resultQString(ctx, Upper ? text.toUpper() : text.toLower());
 }
 
 void fnReplace(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -1572,8 +1560,8 @@ const FunctionDef kFunctions[] = {
     {"tsql_left", 2, fnLeft, true},
     {"tsql_right", 2, fnRight, true},
     {"tsql_substring", 3, fnSubstring, true},
-    {"tsql_upper", 1, fnUpper, true},
-    {"tsql_lower", 1, fnLower, true},
+    {"tsql_upper", 1, fnCase<true>, true},
+    {"tsql_lower", 1, fnCase<false>, true},
     {"tsql_replace", 3, fnReplace, true},
     {"tsql_charindex", 2, fnCharindex, true},
     {"tsql_charindex", 3, fnCharindex, true},
