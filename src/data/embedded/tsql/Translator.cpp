@@ -901,16 +901,19 @@ Translator::Tx Translator::arith(const QString &op, const Tx &l, const Tx &r, co
     return out;
 }
 
-QString Translator::condition(const Expr &e, Scope &scope)
+// Counts one level of expression nesting while it lives; past 1000 levels
+// the statement is refused as the server refuses it.
+Translator::DepthGuard Translator::enter(const Expr &e)
 {
-    struct Guard {
-        int &d;
-        explicit Guard(int &depth) : d(depth) { ++d; }
-        ~Guard() { --d; }
-    } guard(m_exprDepth);
-    if (m_exprDepth > 1000)
+    if (m_exprDepth >= 1000)
         fail(191, QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the query or "
                                  "break it up into smaller queries."), e.line);
+    return DepthGuard(m_exprDepth);
+}
+
+QString Translator::condition(const Expr &e, Scope &scope)
+{
+    const DepthGuard guard = enter(e);
     switch (e.kind) {
     case Expr::Kind::And:
     {
@@ -1543,14 +1546,7 @@ Translator::Tx Translator::function(const Expr &e, Scope &scope)
 
 Translator::Tx Translator::expr(const Expr &e, Scope &scope)
 {
-    struct Guard {
-        int &d;
-        explicit Guard(int &depth) : d(depth) { ++d; }
-        ~Guard() { --d; }
-    } guard(m_exprDepth);
-    if (m_exprDepth > 1000)
-        fail(191, QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the query or "
-                                 "break it up into smaller queries."), e.line);
+    const DepthGuard guard = enter(e);
     Tx t;
     switch (e.kind) {
     case Expr::Kind::Null:

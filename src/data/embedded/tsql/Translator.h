@@ -175,6 +175,13 @@ private:
     std::vector<GroupRef> *m_groupRefs = nullptr;
     int m_aggregateDepth = 0;
     int m_exprDepth = 0; // recursion guard for deep expression trees
+    struct DepthGuard {
+        int &depth;
+        explicit DepthGuard(int &d) : depth(d) { ++depth; }
+        DepthGuard(const DepthGuard &) = delete;
+        ~DepthGuard() { --depth; }
+    };
+    DepthGuard enter(const Expr &e);
     QString m_now;       // GETDATE() of the statement
     // Common tables in force, innermost last; the flag marks one being expanded.
     std::vector<std::pair<const CommonTable *, bool>> m_with;
