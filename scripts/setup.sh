@@ -8,6 +8,7 @@ PACKAGES=(cmake g++ ninja-build pkg-config
   freetds-dev freetds-bin
   qtkeychain-qt6-dev dbus-daemon gnome-keyring
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   xvfb xauth fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core)
 
 missing=()
