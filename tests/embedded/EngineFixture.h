@@ -48,6 +48,18 @@ struct Collect : data::ResultSink {
             n << c.name;
         return n;
     }
+    // The last result as text: cells joined by ",", rows by ";", nulls as "NULL".
+    QString table() const
+    {
+        QStringList rows;
+        for (const Row &r : last().rows) {
+            QStringList cells;
+            for (const Cell &cell : r)
+                cells << (cell ? QString::fromStdString(*cell) : QStringLiteral("NULL"));
+            rows << cells.join(QLatin1Char(','));
+        }
+        return rows.join(QLatin1Char(';'));
+    }
     // One column of the last result, nulls as "NULL".
     QStringList column(int c) const
     {

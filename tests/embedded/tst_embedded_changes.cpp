@@ -55,14 +55,7 @@ QString EmbeddedChanges::one(const QString &sql)
     }
     if (c.results.empty())
         return QStringLiteral("COUNT:%1").arg(c.counts.empty() ? -2 : c.counts.back());
-    QStringList rows;
-    for (const Row &r : c.last().rows) {
-        QStringList cells;
-        for (const Cell &cell : r)
-            cells << (cell ? QString::fromStdString(*cell) : QStringLiteral("NULL"));
-        rows << cells.join(QLatin1Char(','));
-    }
-    return rows.join(QLatin1Char(';'));
+    return c.table();
 }
 
 void EmbeddedChanges::storageRules_data()

@@ -47,14 +47,7 @@ QString EmbeddedSemantics::run(const QString &sql)
     } catch (const data::DataError &e) {
         return QStringLiteral("ERR:%1").arg(e.number());
     }
-    QStringList rows;
-    for (const Row &r : c.last().rows) {
-        QStringList cells;
-        for (const Cell &cell : r)
-            cells << (cell ? QString::fromStdString(*cell) : QStringLiteral("NULL"));
-        rows << cells.join(QLatin1Char(','));
-    }
-    return rows.join(QLatin1Char(';'));
+    return c.table();
 }
 
 void EmbeddedSemantics::cases_data()
