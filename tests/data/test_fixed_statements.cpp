@@ -34,10 +34,7 @@ private slots:
 
     void statements_data()
     {
-        QTest::addColumn<int>("index");
-        const auto cases = testsupport::fixedStatementCases();
-        for (int i = 0; i < int(cases.size()); ++i)
-            QTest::newRow(cases[std::size_t(i)].name) << i;
+        testsupport::addFixedStatementRows();
     }
     void statements()
     {

@@ -8,6 +8,7 @@
 #include "search/SearchStatements.h"
 
 #include <QStringList>
+#include <QTest>
 #include <vector>
 
 namespace testsupport {
@@ -82,6 +83,15 @@ inline std::vector<FixedStatementCase> fixedStatementCases()
           QStringLiteral("MC005"), QStringLiteral("MC006")},
          QString(), a01},
     };
+}
+
+// One data row per case, its index in column "index", for a test's _data function.
+inline void addFixedStatementRows()
+{
+    QTest::addColumn<int>("index");
+    const auto cases = fixedStatementCases();
+    for (int i = 0; i < int(cases.size()); ++i)
+        QTest::newRow(cases[std::size_t(i)].name) << i;
 }
 
 } // namespace testsupport
