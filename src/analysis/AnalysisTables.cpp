@@ -78,7 +78,7 @@ private:
 
 std::unique_ptr<data::ResultSet> explosionTable(const Explosion &explosion, double quantity)
 {
-    auto table = makeTable({{"LEVEL", Numeric}, {"ITEM", Text}, {"NAME", Text}, {"SPEC", Text}, {"UNIT", Text},
+    auto table = makeTable({{"LEVEL", Numeric}, {"ITEM", Text}, {"NAME", Text}, {"SIZE", Text}, {"UNIT", Text},
                             {"BONDED", Text}, {"PER_UNIT", Numeric}, {"ACTUAL", Numeric}, {"LOSS", Numeric},
                             {"VERSION", Text}, {"FROM", Text}, {"UNTIL", Text}, {"MARKS", Text}, {"QTY", Numeric}});
     const BomRows &rows = *explosion.rows;
@@ -108,7 +108,7 @@ std::unique_ptr<data::ResultSet> explosionTable(const Explosion &explosion, doub
 
 std::unique_ptr<data::ResultSet> whereUsedTable(const WhereUsed &whereUsed)
 {
-    auto table = makeTable({{"ITEM", Text}, {"NAME", Text}, {"SPEC", Text}, {"UNIT", Text}, {"LEVEL", Numeric},
+    auto table = makeTable({{"ITEM", Text}, {"NAME", Text}, {"SIZE", Text}, {"UNIT", Text}, {"LEVEL", Numeric},
                             {"TOP", Text}, {"VERSION", Text}, {"DATE", Text}, {"MARKS", Text}, {"QTY", Numeric}});
     const BomRows &rows = *whereUsed.rows;
     RowWriter w(*table);
@@ -132,7 +132,7 @@ std::unique_ptr<data::ResultSet> whereUsedTable(const WhereUsed &whereUsed)
 
 std::unique_ptr<data::ResultSet> usageTable(const Usage &usage, double quantity, bool bondedOnly)
 {
-    auto table = makeTable({{"ITEM", Text}, {"NAME", Text}, {"SPEC", Text}, {"UNIT", Text}, {"BONDED", Text},
+    auto table = makeTable({{"ITEM", Text}, {"NAME", Text}, {"SIZE", Text}, {"UNIT", Text}, {"BONDED", Text},
                             {"PER_UNIT", Numeric}, {"ACTUAL", Numeric}, {"LOSS", Numeric}, {"MARKS", Text},
                             {"QTY", Numeric}});
     const BomRows &rows = *usage.rows;
@@ -162,7 +162,7 @@ const QList<ListColumn> &explosionLayout()
         {QStringLiteral("ITEM"), QStringLiteral("元件品號"), Qt::AlignLeft, 180},
         {QStringLiteral("LEVEL"), QStringLiteral("階層"), Qt::AlignRight, 40},
         {QStringLiteral("NAME"), QStringLiteral("品名"), Qt::AlignLeft, 120},
-        {QStringLiteral("SPEC"), QStringLiteral("規格"), Qt::AlignLeft, 130},
+        {QStringLiteral("SIZE"), QStringLiteral("規格"), Qt::AlignLeft, 130},
         {QStringLiteral("UNIT"), QStringLiteral("單位"), Qt::AlignLeft, 40},
         {QStringLiteral("BONDED"), QStringLiteral("保稅品"), Qt::AlignCenter, 50},
         {QStringLiteral("PER_UNIT"), QStringLiteral("單位用量"), Qt::AlignRight, 80},
@@ -182,7 +182,7 @@ const QList<ListColumn> &whereUsedLayout()
     static const QList<ListColumn> layout = {
         {QStringLiteral("ITEM"), QStringLiteral("主件品號"), Qt::AlignLeft, 120},
         {QStringLiteral("NAME"), QStringLiteral("品名"), Qt::AlignLeft, 130},
-        {QStringLiteral("SPEC"), QStringLiteral("規格"), Qt::AlignLeft, 150},
+        {QStringLiteral("SIZE"), QStringLiteral("規格"), Qt::AlignLeft, 150},
         {QStringLiteral("UNIT"), QStringLiteral("單位"), Qt::AlignLeft, 40},
         {QStringLiteral("LEVEL"), QStringLiteral("階層"), Qt::AlignRight, 40},
         {QStringLiteral("TOP"), QStringLiteral("最上階"), Qt::AlignCenter, 50},
@@ -199,7 +199,7 @@ const QList<ListColumn> &usageLayout()
     static const QList<ListColumn> layout = {
         {QStringLiteral("ITEM"), QStringLiteral("元件品號"), Qt::AlignLeft, 120},
         {QStringLiteral("NAME"), QStringLiteral("品名"), Qt::AlignLeft, 130},
-        {QStringLiteral("SPEC"), QStringLiteral("規格"), Qt::AlignLeft, 150},
+        {QStringLiteral("SIZE"), QStringLiteral("規格"), Qt::AlignLeft, 150},
         {QStringLiteral("UNIT"), QStringLiteral("單位"), Qt::AlignLeft, 40},
         {QStringLiteral("BONDED"), QStringLiteral("保稅品"), Qt::AlignCenter, 50},
         {QStringLiteral("PER_UNIT"), QStringLiteral("單位用量"), Qt::AlignRight, 80},

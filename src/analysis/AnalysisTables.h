@@ -20,11 +20,11 @@ namespace analysis {
 // quantity last. The command line prints them, the window shows them and
 // its copy, export and print take them as they take any grid's result.
 //
-//   explosion  LEVEL ITEM NAME SPEC UNIT BONDED PER_UNIT ACTUAL LOSS VERSION FROM UNTIL MARKS QTY
+//   explosion  LEVEL ITEM NAME SIZE UNIT BONDED PER_UNIT ACTUAL LOSS VERSION FROM UNTIL MARKS QTY
 //              (depth first; ACTUAL, LOSS and QTY for `quantity` units of the top item)
-//   where-used ITEM NAME SPEC UNIT LEVEL TOP VERSION DATE MARKS QTY
+//   where-used ITEM NAME SIZE UNIT LEVEL TOP VERSION DATE MARKS QTY
 //              (QTY: the component per unit of that item)
-//   usage      ITEM NAME SPEC UNIT BONDED PER_UNIT ACTUAL LOSS MARKS QTY
+//   usage      ITEM NAME SIZE UNIT BONDED PER_UNIT ACTUAL LOSS MARKS QTY
 //              (ACTUAL, LOSS and QTY for `quantity` units)
 // BONDED and TOP are "Y" or "N".
 std::unique_ptr<data::ResultSet> explosionTable(const Explosion &explosion, double quantity);

@@ -170,7 +170,7 @@ ItemData BomRows::itemAt(int row) const
     d.found = !isNull(row, MC001);
     d.number = text(row, MC001);
     d.name = text(row, MC002);
-    d.spec = text(row, MC003);
+    d.size = text(row, MC003);
     d.unit = text(row, MC004);
     if (!isNull(row, MC006))
         d.bonded = text(row, MC006);

@@ -17,7 +17,7 @@ namespace analysis {
 struct ItemData {
     bool found = false;
     QString number; // MC001 as stored
-    QString name, spec, unit;
+    QString name, size, unit;
     std::optional<QString> bonded; // MC006, null kept apart from ""
 };
 

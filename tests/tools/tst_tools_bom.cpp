@@ -74,7 +74,7 @@ private slots:
         const QString date = QStringLiteral("--date"), day = QStringLiteral("20051010");
         QTest::newRow("explode for the standard batch")
             << QStringList{QStringLiteral("explode"), QStringLiteral("NB-700"), date, day}
-            << "LEVEL\tITEM\tNAME\tSPEC\tUNIT\tBONDED\tPER_UNIT\tACTUAL\tLOSS\tVERSION\tFROM\tUNTIL\tMARKS\tQTY"
+            << "LEVEL\tITEM\tNAME\tSIZE\tUNIT\tBONDED\tPER_UNIT\tACTUAL\tLOSS\tVERSION\tFROM\tUNTIL\tMARKS\tQTY"
             << QStringList{QStringLiteral("M-1005"), QStringLiteral("M-1006"), QStringLiteral("p-150"), QStringLiteral("M-1006"),
                            QStringLiteral("SA-100"), QStringLiteral("M-1001"), QStringLiteral("M-1004"), QStringLiteral("P-100"),
                            QStringLiteral("M-1001"), QStringLiteral("M-1002"), QStringLiteral("M-2001  ")}
@@ -90,7 +90,7 @@ private slots:
                                                         QStringLiteral("1.01"), QStringLiteral("1.01"), QStringLiteral("0.051005"),
                                                         QStringLiteral("0.30906"), QStringLiteral("0.101")};
         QTest::newRow("where-used") << QStringList{QStringLiteral("where-used"), QStringLiteral("M-1001"), date, day}
-                                    << "ITEM\tNAME\tSPEC\tUNIT\tLEVEL\tTOP\tVERSION\tDATE\tMARKS\tQTY"
+                                    << "ITEM\tNAME\tSIZE\tUNIT\tLEVEL\tTOP\tVERSION\tDATE\tMARKS\tQTY"
                                     << QStringList{QStringLiteral("P-100   "), QStringLiteral("Q-900"), QStringLiteral("SA-100"),
                                                    QStringLiteral("NB-700")}
                                     << QStringList{QStringLiteral("0.0505"), QStringLiteral("0.034"), QStringLiteral("1.071005"),
@@ -98,7 +98,7 @@ private slots:
         QTest::newRow("usage, bonded only")
             << QStringList{QStringLiteral("usage"), QStringLiteral("NB-700"), date, day, QStringLiteral("--qty"),
                            QStringLiteral("10"), QStringLiteral("--bonded-only")}
-            << "ITEM\tNAME\tSPEC\tUNIT\tBONDED\tPER_UNIT\tACTUAL\tLOSS\tMARKS\tQTY"
+            << "ITEM\tNAME\tSIZE\tUNIT\tBONDED\tPER_UNIT\tACTUAL\tLOSS\tMARKS\tQTY"
             << QStringList{QStringLiteral("M-1001"), QStringLiteral("M-2001")}
             << QStringList{QStringLiteral("10.71005"), QStringLiteral("1.01")};
         QTest::newRow("usage on a later date sums the two spellings of M-2001")

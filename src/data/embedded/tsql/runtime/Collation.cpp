@@ -31,12 +31,12 @@ void appendUtf8(std::string &out, UChar32 c)
 
 } // namespace
 
-Collator::Collator(const CollationSpec &spec, bool codePage) : m_spec(spec)
+Collator::Collator(const CollationSpec &collation, bool codePage) : m_spec(collation)
 {
-    const bool chinese = spec.family == CollationSpec::Family::ChineseTaiwanStroke;
-    if (codePage && (spec.binary || !chinese))
+    const bool chinese = collation.family == CollationSpec::Family::ChineseTaiwanStroke;
+    if (codePage && (collation.binary || !chinese))
         m_codePage = chinese ? "windows-950-2000" : "ibm-5348_P100-1997"; // code pages 950 and 1252
-    if (spec.binary)
+    if (collation.binary)
         return;
     UErrorCode status = U_ZERO_ERROR;
     m_icu = ucol_open(chinese ? "zh_Hant_TW@collation=stroke" : "en", &status);
@@ -46,8 +46,8 @@ Collator::Collator(const CollationSpec &spec, bool codePage) : m_spec(spec)
     }
     if (!m_icu)
         return;
-    ucol_setStrength(m_icu, spec.accentSensitive ? UCOL_SECONDARY : UCOL_PRIMARY);
-    if (spec.caseSensitive)
+    ucol_setStrength(m_icu, collation.accentSensitive ? UCOL_SECONDARY : UCOL_PRIMARY);
+    if (collation.caseSensitive)
         ucol_setAttribute(m_icu, UCOL_CASE_LEVEL, UCOL_ON, &status);
     // The Chinese tailoring puts Han before Latin; the server's stroke
     // collations keep Latin letters and digits first.
@@ -56,7 +56,7 @@ Collator::Collator(const CollationSpec &spec, bool codePage) : m_spec(spec)
     buildRanks();
     // Case sensitivity is a level of its own after the others, so ASCII
     // strings cannot be ordered character by character then.
-    m_fastStrings = !spec.caseSensitive && !m_codePage;
+    m_fastStrings = !collation.caseSensitive && !m_codePage;
 }
 
 Collator::~Collator()

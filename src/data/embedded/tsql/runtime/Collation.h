@@ -18,7 +18,7 @@ namespace data::tsql::runtime {
 // matches ICU's.
 class Collator {
 public:
-    Collator(const CollationSpec &spec, bool codePage);
+    Collator(const CollationSpec &collation, bool codePage);
     ~Collator();
     Collator(const Collator &) = delete;
     Collator &operator=(const Collator &) = delete;
