@@ -52,11 +52,11 @@ makeDetailUpdatePlan(std::function<std::pair<QString, QString>()> shownHeader)
         const auto [item, date] = shownHeader();
         if (item.isEmpty() || date.isEmpty())
             throw data::DataError(QStringLiteral("沒有顯示中的主件，無法新增元件"));
-        std::optional<QString> component;
+        std::optional<QString> enteredPart;
         for (std::size_t i = 0; i < columns.size() && i < change.current.size(); ++i)
             if (columns[i].name.compare(QLatin1String("MG002"), Qt::CaseInsensitive) == 0)
-                component = change.current[i];
-        const bool hasComponent = component && !data::trimmed(*component).isEmpty();
+                enteredPart = change.current[i];
+        const bool hasComponent = enteredPart && !data::trimmed(*enteredPart).isEmpty();
         if (!hasComponent)
             throw data::DataError(QStringLiteral("元件品號不可空白"));
         return {{QStringLiteral("MG001"), item}, {QStringLiteral("MG009"), date}};

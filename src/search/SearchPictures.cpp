@@ -61,8 +61,8 @@ QPixmap cancelPicture()
 QPixmap binPicture()
 {
     static const QPixmap pm = [] {
-        QPixmap pm = transparentPixmap(16, 16);
-        QPainter p(&pm);
+        QPixmap drawn = transparentPixmap(16, 16);
+        QPainter p(&drawn);
         p.setPen(QColor(64, 64, 64));
         p.setBrush(QColor(192, 192, 192));
         p.drawRect(2, 2, 11, 2);         // lid
@@ -70,7 +70,7 @@ QPixmap binPicture()
         p.drawRect(3, 4, 9, 11);         // body
         for (int x : {5, 7, 9})
             p.drawLine(x, 6, x, 13);
-        return pm;
+        return drawn;
     }();
     return pm;
 }
@@ -78,14 +78,14 @@ QPixmap binPicture()
 QPixmap downArrowPicture()
 {
     static const QPixmap pm = [] {
-        QPixmap pm = transparentPixmap(16, 16);
-        QPainter p(&pm);
+        QPixmap drawn = transparentPixmap(16, 16);
+        QPainter p(&drawn);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QColor(0, 0, 128));
         p.setBrush(QColor(0, 64, 224));
         const QPointF arrow[] = {{5, 1}, {11, 1}, {11, 8}, {15, 8}, {8, 15}, {1, 8}, {5, 8}};
         p.drawPolygon(arrow, 7);
-        return pm;
+        return drawn;
     }();
     return pm;
 }

@@ -213,11 +213,11 @@ private slots:
 
         for (auto format : {exporting::Format::Xlsx, exporting::Format::Csv}) {
             int calls = 0;
-            const bool done = exporting::exportTable(t, path, format, [&](qint64 done, qint64 total) {
+            const bool finished = exporting::exportTable(t, path, format, [&](qint64 done, qint64 total) {
                 ++calls;
                 return done < total / 2;
             });
-            QVERIFY(!done);
+            QVERIFY(!finished);
             QVERIFY(calls > 1);
             QCOMPARE(files(dir), QStringList{QStringLiteral("out.xlsx")}); // no partial or temporary file
             QVERIFY(old.open(QIODevice::ReadOnly));

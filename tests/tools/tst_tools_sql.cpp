@@ -196,9 +196,9 @@ private slots:
         QVERIFY(p.waitForStarted(10000));
         QVERIFY(silent.waitForNewConnection(10000)); // past reading the password
         const QString proc = QStringLiteral("/proc/%1/").arg(p.processId());
-        QFile environ(proc + QStringLiteral("environ"));
-        QVERIFY(environ.open(QIODevice::ReadOnly));
-        const QByteArray block = environ.readAll();
+        QFile environment(proc + QStringLiteral("environ"));
+        QVERIFY(environment.open(QIODevice::ReadOnly));
+        const QByteArray block = environment.readAll();
         QVERIFY(block.contains("PATH="));
         QVERIFY(!block.contains(password.toUtf8()));
         QFile limits(proc + QStringLiteral("limits"));

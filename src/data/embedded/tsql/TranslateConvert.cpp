@@ -263,20 +263,20 @@ TypedSql Translator::castValue(const TypedSql &source, const SqlType &target, in
         }
         // What the value is decides its text and what a too short target
         // does: an integer shows *, the other numbers fail.
-        int source = rt::TextFromOther;
+        int textSource = rt::TextFromOther;
         int scale = -1;
         switch (v.type.base) {
         case Base::Int:
         case Base::BigInt:
-        case Base::Bit: source = rt::TextFromInteger; break;
+        case Base::Bit: textSource = rt::TextFromInteger; break;
         case Base::Numeric:
             if (v.type.money) {
                 // style 0: two places, 1: two with commas, 2 and 126: four
-                source = style == 1 ? rt::TextFromMoneyCommas : rt::TextFromMoney;
+                textSource = style == 1 ? rt::TextFromMoneyCommas : rt::TextFromMoney;
                 scale = style == 2 || style == 126 ? 4 : 2;
                 break;
             }
-            source = rt::TextFromNumeric;
+            textSource = rt::TextFromNumeric;
             scale = v.type.scale;
             break;
         case Base::Float:
@@ -285,13 +285,13 @@ TypedSql Translator::castValue(const TypedSql &source, const SqlType &target, in
             if (style == 3 || style == 126 || style == 128 || style == 129)
                 fail(0, QStringLiteral("CONVERT style %1 of a float value is not supported by the embedded engine.").arg(S(style)),
                      line);
-            source = rt::TextFromFloat + (style == 1 || style == 2 ? style : 0);
+            textSource = rt::TextFromFloat + (style == 1 || style == 2 ? style : 0);
             break;
         default: break;
         }
         out.sql = QStringLiteral("tsql_text%1(%2, %3, %4, %5, %6, %7)")
                       .arg(S(twin), S(v.sql), S(length), S(target.fixed ? 1 : 0), S(scale), S(target.unicode ? 1 : 0),
-                           S(source));
+                           S(textSource));
         return out;
     }
     if (v.type.isDate()) {

@@ -158,9 +158,9 @@ TranslatedQuery Translator::queryBody(const QueryExpr &q, Scope *outer)
             v.type = s.columns[c].type;
             const TypedSql to = convertTo(v, columns[c].type, q.line);
             any = any || to.sql != v.sql;
-            TypedSql out = to;
-            out.type = columns[c].type;
-            converted << collated(out) + QStringLiteral(" AS ") + s.columns[c].sqlName;
+            TypedSql branchValue = to;
+            branchValue.type = columns[c].type;
+            converted << collated(branchValue) + QStringLiteral(" AS ") + s.columns[c].sqlName;
         }
         if (any)
             branch = QStringLiteral("SELECT ") + converted.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + branch
@@ -535,10 +535,10 @@ Translator::CoreOut Translator::core(const SelectCore &s, Scope *outer, const st
         QString rows = asNumber(t, SqlType::of(s.topPercent ? Base::Float : Base::BigInt));
         if (s.topPercent) {
             // A share of all the rows, rounded up.
-            const Expr &n = *s.top;
-            if ((n.kind == Expr::Kind::Integer || n.kind == Expr::Kind::Decimal || n.kind == Expr::Kind::Float)
-                && n.text.toDouble() > 100)
-                fail(1031, QStringLiteral("Percent values must be between 0 and 100."), n.line);
+            const Expr &top = *s.top;
+            if ((top.kind == Expr::Kind::Integer || top.kind == Expr::Kind::Decimal || top.kind == Expr::Kind::Float)
+                && top.text.toDouble() > 100)
+                fail(1031, QStringLiteral("Percent values must be between 0 and 100."), top.line);
             const QString share = QStringLiteral("(\"n\" * (%1) / 100.0)").arg(rows);
             rows = QStringLiteral("(SELECT CASE WHEN (%1) < 0 OR (%1) > 100 THEN tsql_error(1031, "
                                   "'Percent values must be between 0 and 100.') ELSE CAST(%2 AS INTEGER) + (%2 > CAST(%2 AS INTEGER)) END "
