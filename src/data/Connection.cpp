@@ -118,6 +118,7 @@ void Connection::open()
         params.loginTimeoutSeconds = o.loginTimeoutSeconds;
         params.encryption = o.encryption;
         params.trustServerCertificate = o.trustServerCertificate;
+        params.maxResultBytes = o.maxResultBytes;
         std::unique_ptr<Driver> driver = createDriver(p.dataSource);
         try {
             DriverCall call(DriverCall::Kind::Connecting);

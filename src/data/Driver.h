@@ -17,6 +17,9 @@ struct ConnectParams {
     int loginTimeoutSeconds = 15; // the whole login, connecting included (0: no limit)
     Encryption encryption = Encryption::Request;
     bool trustServerCertificate = false;
+    // The most one result may hold, the client library's own copy of a value
+    // still arriving included (0: no limit).
+    qint64 maxResultBytes = 0;
 };
 
 // One open session with a database server. Implementations throw DataError

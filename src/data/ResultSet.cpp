@@ -178,6 +178,12 @@ void ResultSetBuilder::beginResult(const std::vector<ColumnInfo> &columns)
     m_bytes = 0;
 }
 
+DataError resultMemoryLimitError(qint64 limitBytes)
+{
+    return DataError(QStringLiteral("查詢結果超過每筆結果 %1 MB 的記憶體上限，已中止查詢；請縮小查詢條件。")
+                         .arg(limitBytes >> 20));
+}
+
 void ResultSetBuilder::addRow(const CellView *cells, int count)
 {
     if (!m_current)
@@ -189,8 +195,7 @@ void ResultSetBuilder::addRow(const CellView *cells, int count)
         m_bytes += row;
         if (m_bytes > m_limit) {
             m_current.reset();
-            throw DataError(QStringLiteral("查詢結果超過每筆結果 %1 MB 的記憶體上限，已中止查詢；請縮小查詢條件。")
-                                .arg(m_limit >> 20));
+            throw resultMemoryLimitError(m_limit);
         }
     }
     m_current->appendRow(cells, count);

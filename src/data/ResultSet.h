@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataError.h"
 #include "GrowingBuffer.h"
 
 #include <QString>
@@ -105,6 +106,9 @@ private:
     std::vector<int> m_rowMap; // visible row -> storage row, once rows were inserted or removed
     std::unordered_map<std::uint64_t, std::optional<std::string>> m_edits; // storage cell -> value
 };
+
+// The error of a result that grew past `limitBytes`.
+DataError resultMemoryLimitError(qint64 limitBytes);
 
 // A sink that keeps the last result of a batch that had columns as a
 // ResultSet (so "USE x" then a SELECT keeps the SELECT's rows).

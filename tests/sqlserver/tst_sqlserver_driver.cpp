@@ -565,6 +565,43 @@ private slots:
         QCOMPARE(c.openCount(), acknowledged ? 1 : 2);
     }
 
+    // One value that never ends grows inside db-lib, where no row reaches
+    // the result's own count: the limit still ends it (the session is cut,
+    // as the value cannot be skipped), well before the time-out, and the
+    // next statement logs in again.
+    void endlessValueStopsAtTheMemoryLimit()
+    {
+        data::Connection c;
+        data::ConnectionOptions options = c.options();
+        options.loginTimeoutSeconds = 5;
+        options.commandTimeoutSeconds = 4; // only a safety net: the limit ends it long before
+        options.maxResultBytes = qint64(8) << 20;
+        c.setOptions(options);
+        c.setConnectionString(connectionString(QStringLiteral("A01")));
+        c.open();
+        auto o = serverOptions();
+        o.endlessValue = true;
+        m_server->setOptions(o);
+        data::Query q;
+        q.setConnection(&c);
+        q.addSql(QStringLiteral("rows 1"));
+        QElapsedTimer t;
+        t.start();
+        try {
+            q.open();
+            QFAIL("an endless value was held");
+        } catch (const DataError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("8 MB")), qPrintable(e.message()));
+        }
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
+        QVERIFY(!q.isActive());
+        m_server->setOptions(serverOptions());
+        Recorder next;
+        c.execute(QStringLiteral("count 6"), next);
+        QCOMPARE(next.lines, QStringList{QStringLiteral("count: 6")});
+        QCOMPARE(c.openCount(), 2);
+    }
+
     // Cancelled from another thread while the server is silent (the
     // interrupt handler's one-second wait notices), or from the reading side
     // while rows pour in (the row loop notices, without reading on): either

@@ -661,6 +661,7 @@ private:
 
     void runBatch(const QString &sql);
     [[noreturn]] void flood(BatchSink &sink); // rows until an attention or the client leaves
+    [[noreturn]] void endlessValue();         // one value's chunks until an attention or the client leaves
 
     void flushPendingDone(bool more)
     {
@@ -1027,6 +1028,29 @@ void Session::flood(BatchSink &sink)
     }
 }
 
+void Session::endlessValue()
+{
+    put8(kTokColMetadata);
+    put16(1);
+    put32(0);
+    put16(0x0001); // nullable
+    put8(0xE7);
+    put16(0xFFFF); // NVARCHAR(MAX)
+    put(kCollation, 5);
+    putBVarChar(QStringLiteral("v"));
+    put8(kTokRow);
+    put64(0xFFFFFFFFFFFFFFFEull); // total length unknown
+    const std::u16string chunk(4000, u'長');
+    for (;;) {
+        put32(uint32_t(chunk.size() * 2));
+        putUtf16(chunk);
+        if (attentionBetweenRows()) {
+            put32(0); // the value ends where it was cut, so the reply can end
+            throw Interrupted{};
+        }
+    }
+}
+
 void Session::runBatch(const QString &sql)
 {
     m_options = m_server.options();
@@ -1042,6 +1066,8 @@ void Session::runBatch(const QString &sql)
         try {
             if (m_options.flood)
                 flood(sink);
+            else if (m_options.endlessValue && wide())
+                endlessValue();
             else
                 m_driver->execute(sql, 0, sink);
             if (!m_pendingDone)

@@ -27,6 +27,7 @@ struct ServerOptions {
     bool neverEnd = false;        // stop each reply after its rows without ending it, then answer nothing more
     int trickleLoginMs = 0;       // send the login reply one byte at a time, this long apart
     bool flood = false;           // answer every batch with rows that never end
+    bool endlessValue = false;    // answer every batch with one NVARCHAR(MAX) value whose chunks never end
     bool ignoreAttention = false; // read an attention and never acknowledge it
     // A stored value equal to this text travels with a lone high surrogate
     // (U+D800) before it, as SQL Server's NVARCHAR can hold one; empty: none does.

@@ -22,7 +22,8 @@ int usage(const QString &message)
                  "qkvtbom-tds-testserver: %s\n"
                  "usage: qkvtbom-tds-testserver --port N --data DIR --login NAME:PASSWORD\n"
                  "       [--default-database NAME] [--delay-ms N] [--drop-after-rows N] [--refuse-logins]\n"
-                 "       [--trickle-rows-ms N] [--never-end] [--trickle-login-ms N] [--flood] [--ignore-attention]\n"
+                 "       [--trickle-rows-ms N] [--never-end] [--trickle-login-ms N] [--flood] [--endless-value]\n"
+                 "       [--ignore-attention]\n"
                  "       [--tls-certificate FILE --tls-key FILE]\n",
                  message.toLocal8Bit().constData());
     return 2;
@@ -55,14 +56,16 @@ int main(int argc, char **argv)
     const QCommandLineOption trickleLoginOption =
         option("trickle-login-ms", "Send the login reply one byte at a time, N ms apart.", "N");
     const QCommandLineOption floodOption = option("flood", "Answer every batch with rows that never end.");
+    const QCommandLineOption endlessValueOption =
+        option("endless-value", "Answer every batch with one NVARCHAR(MAX) value that never ends.");
     const QCommandLineOption ignoreAttentionOption =
         option("ignore-attention", "Never acknowledge an attention (a cancel).");
     const QCommandLineOption certificateOption =
         option("tls-certificate", "PEM certificate: offer TLS and encrypt sessions.", "FILE");
     const QCommandLineOption keyOption = option("tls-key", "PEM private key of the certificate.", "FILE");
     parser.addOptions({portOption, dataOption, loginOption, databaseOption, delayOption, dropOption, refuseOption,
-                       trickleRowsOption, neverEndOption, trickleLoginOption, floodOption, ignoreAttentionOption,
-                       certificateOption, keyOption});
+                       trickleRowsOption, neverEndOption, trickleLoginOption, floodOption, endlessValueOption,
+                       ignoreAttentionOption, certificateOption, keyOption});
     if (!parser.parse(app.arguments()))
         return usage(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
@@ -105,6 +108,7 @@ int main(int argc, char **argv)
     }
     options.neverEnd = parser.isSet(neverEndOption);
     options.flood = parser.isSet(floodOption);
+    options.endlessValue = parser.isSet(endlessValueOption);
     options.ignoreAttention = parser.isSet(ignoreAttentionOption);
     if (parser.isSet(certificateOption) != parser.isSet(keyOption))
         return usage(QStringLiteral("--tls-certificate and --tls-key go together"));

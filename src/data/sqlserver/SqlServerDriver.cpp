@@ -1,6 +1,7 @@
 #include "SqlServerDriver.h"
 
 #include "ClientConfig.h"
+#include "HeapUse.h"
 #include "Sockets.h"
 #include "Watchdog.h"
 #include "data/DataError.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +42,7 @@ struct CallState {
     bool cancelled = false; // stopped because a cancel was asked for
     bool loggingIn = false;
     bool unconvertible = false; // a value lost characters on the way to UTF-8
+    std::atomic<bool> overLimit{false}; // the memory limit cut the batch (set by its watchdog)
     std::optional<Clock::time_point> deadline; // of the running batch
     const std::atomic<bool> *cancelFlag = nullptr; // of the running call, raised from any thread
 
@@ -50,6 +53,7 @@ struct CallState {
         timedOut = false;
         cancelled = false;
         unconvertible = false;
+        overLimit = false;
         deadline.reset();
     }
 
@@ -291,6 +295,7 @@ public:
         }
         m_state.loggingIn = false;
         login.reset();
+        m_memoryLimit = params.maxResultBytes;
         if (proc && expired) {
             dbclose(proc);
             proc = nullptr;
@@ -387,12 +392,26 @@ private:
         // between rows. A wait that neither reaches (a server streaming on
         // after the cancel, one row or reply trickling) ends at the
         // watchdog, which shuts the socket down a moment after the deadline.
+        // A value that never ends grows inside db-lib, which gives no row
+        // until it is whole: the same watchdog cuts the session once the
+        // heap has grown by the memory limit since the batch began.
         dbclropt(m_proc, DBSETTIME, nullptr);
+        m_state.deadline = deadline;
+        const std::optional<std::size_t> heapAtStart = m_memoryLimit > 0 ? heapInUse() : std::nullopt;
         std::optional<Watchdog> watchdog;
-        if (deadline) {
-            m_state.deadline = deadline;
+        if (deadline || heapAtStart) {
             const int fd = dbiordesc(m_proc);
-            watchdog.emplace(*m_state.deadline + kCancelGrace, [fd] { shutdownSocket(fd); });
+            std::function<bool()> overLimit;
+            if (heapAtStart)
+                overLimit = [this, start = *heapAtStart, limit = std::size_t(m_memoryLimit)] {
+                    const std::optional<std::size_t> now = heapInUse();
+                    if (!now || *now < start || *now - start <= limit)
+                        return false;
+                    m_state.overLimit = true;
+                    return true;
+                };
+            watchdog.emplace(deadline ? *deadline + kCancelGrace : Clock::time_point::max(),
+                             [fd] { shutdownSocket(fd); }, std::move(overLimit));
         }
 
         dbfreebuf(m_proc);
@@ -528,8 +547,11 @@ private:
                                                          Clock::duration::zero())
                              : Clock::duration(kCancelGrace));
         m_cancelled = true;
+        const bool overLimit = m_state.overLimit;
         std::optional<DataError> error;
-        if (m_state.cancelled)
+        if (overLimit)
+            error = resultMemoryLimitError(m_memoryLimit);
+        else if (m_state.cancelled)
             error = DataError::cancelled();
         else if (m_state.timedOut)
             error = DataError(DataError::Kind::TimedOut, QStringLiteral("Query timeout expired"), SYBETIME, 6, 0, 0);
@@ -540,7 +562,7 @@ private:
         m_state.reset();
         if (dead || (m_proc && dbdead(m_proc))) {
             close();
-            if (!error || error->kind() == DataError::Kind::Error) {
+            if (!overLimit && (!error || error->kind() == DataError::Kind::Error)) {
                 // db-lib's own word for how the session ended, else the server's last message is no explanation.
                 const bool clientWord = error && error->number() >= 20000;
                 error = DataError(DataError::Kind::ConnectionLost,
@@ -556,6 +578,7 @@ private:
 
     DBPROCESS *m_proc = nullptr;
     CallState m_state;
+    qint64 m_memoryLimit = 0; // of one result, from the login's parameters (0: none)
     bool m_cancelled = false; // the running batch was cancelled already
     std::vector<int> m_types;
     std::vector<CellView> m_cells;
