@@ -182,7 +182,13 @@ void Connection::execute(const QString &batch, ResultSink &sink)
     CancelFlagScope watching(*m_driver, call);
     Driver &driver = *m_driver;
     const int timeout = commandTimeout();
-    runDriverCall(call, [&] { driver.execute(batch, timeout, counted); });
+    try {
+        runDriverCall(call, [&] { driver.execute(batch, timeout, counted); });
+    } catch (DataError &e) {
+        if (e.kind() == DataError::Kind::TimedOut)
+            e.setTimeLimitSeconds(timeout);
+        throw;
+    }
 }
 
 void Connection::attach(Query *query)

@@ -41,6 +41,11 @@ public:
     int osError() const { return m_osError; }
     void setOsError(int osError) { m_osError = osError; }
 
+    // The statement time limit, in seconds, that a TimedOut statement ran
+    // into; 0 when not known (a login's time-out, for one).
+    int timeLimitSeconds() const { return m_timeLimitSeconds; }
+    void setTimeLimitSeconds(int seconds) { m_timeLimitSeconds = seconds; }
+
 private:
     Kind m_kind;
     QString m_message;
@@ -49,6 +54,7 @@ private:
     int m_state;
     int m_line;
     int m_osError = 0;
+    int m_timeLimitSeconds = 0;
 };
 
 } // namespace data

@@ -22,9 +22,18 @@ void reportDataError(const data::DataError &e)
     case data::DataError::Kind::ConnectionLost:
         ShowErrorReport(QStringLiteral("與資料庫伺服器的連線已中斷，下次查詢時會自動重新連線"));
         return;
+    case data::DataError::Kind::TimedOut:
+        if (e.timeLimitSeconds() > 0) {
+            ShowErrorReport(QStringLiteral("查詢超過時間限制（%1 秒），已停止。可以縮小查詢條件，或在連線設定中放寬查詢時限。"
+                                           "\n詳細訊息：%2")
+                                .arg(QString::number(e.timeLimitSeconds()), e.message()));
+            return;
+        }
+        break;
     default:
-        ShowErrorReport(e.message());
+        break;
     }
+    ShowErrorReport(e.message());
 }
 
 } // namespace

@@ -103,6 +103,37 @@ private slots:
         QVERIFY(browse->recordCount() > 0);
         QCOMPARE(company->openCount(), sessions);
     }
+
+    // A search that runs into the statement time limit says so in plain
+    // words naming the limit, the driver's own text below; the session runs
+    // the next search.
+    void timedOutSearch()
+    {
+        QVERIFY(m_windows.query());
+        TFQKVTBOM_Q *dialog = m_windows.searchDialog();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        child<QTabWidget>(dialog, "PageControl1")->setCurrentIndex(1);
+        auto *memo = child<QPlainTextEdit>(dialog, "Memo1");
+        child<QToolButton>(dialog, "SpeedButton2")->click();
+        memo->setPlainText(kEndless);
+        data::Connection *company = m_windows.bom()->companyConnection();
+        const int limit = company->commandTimeout();
+        company->setCommandTimeout(1);
+        m_windows.shown().clear();
+        child<QToolButton>(dialog, "SpeedButton1")->click();
+        company->setCommandTimeout(limit);
+        QCOMPARE(m_windows.shown().errors(),
+                 QStringList{QStringLiteral("查詢超過時間限制（1 秒），已停止。可以縮小查詢條件，或在連線設定中放寬查詢時限。\n"
+                                            "詳細訊息：Query timeout expired.")});
+        QVERIFY(!child<data::Query>(m_windows.bom(), "ADOQuery4")->isActive());
+
+        child<QToolButton>(dialog, "SpeedButton2")->click();
+        memo->setPlainText(QStringLiteral("MF003 = '02'"));
+        m_windows.shown().clear();
+        child<QToolButton>(dialog, "SpeedButton1")->click();
+        QCOMPARE(m_windows.shown().errors(), QStringList());
+        QVERIFY(child<data::Query>(m_windows.bom(), "ADOQuery4")->recordCount() > 0);
+    }
 };
 
 QTEST_MAIN(LongStatementsTest)

@@ -176,6 +176,44 @@ private slots:
         QCOMPARE(count(*c, QStringLiteral("SELECT COUNT(*) FROM KVTMF")), headers);
     }
 
+    // The server stops in the middle of a result, a moment before the
+    // deadline: the client's wait for the next rows then begins too late for
+    // the once-a-second interrupt check to come before the session is cut,
+    // and the statement must still end as the time-out it is, not as a lost
+    // connection. The next statement logs in again.
+    void serverStoppedMidResultTimesOut()
+    {
+        auto c = connection();
+        constexpr int kLimitMs = 2000;
+        c->setCommandTimeout(kLimitMs / 1000);
+        const qint64 headers = count(*c, QStringLiteral("SELECT COUNT(*) FROM KVTMF"));
+        QElapsedTimer t;
+        bool stopped = false;
+        CountingSink sink;
+        sink.onRow = [&](qint64) {
+            if (!stopped && t.elapsed() >= kLimitMs - 300) {
+                stopped = true;
+                ::kill(pid_t(m_server.pid()), SIGSTOP);
+            }
+        };
+        t.start();
+        try {
+            c->execute(kManyRows + QStringLiteral(", KVTMG e"), sink);
+            QFAIL("the result came whole");
+        } catch (const DataError &e) {
+            QVERIFY2(e.kind() == DataError::Kind::TimedOut, qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("Query timeout expired"));
+        }
+        const qint64 elapsed = t.elapsed();
+        QVERIFY2(stopped, qPrintable(QStringLiteral("%1 rows in %2 ms").arg(sink.rows).arg(elapsed)));
+        // The limit and half a second for the cut; room for a loaded machine.
+        QVERIFY2(elapsed >= kLimitMs - 50 && elapsed < kLimitMs + 2500, qPrintable(QString::number(elapsed)));
+        QCOMPARE(::kill(pid_t(m_server.pid()), SIGCONT), 0);
+        c->setCommandTimeout(20);
+        QCOMPARE(count(*c, QStringLiteral("SELECT COUNT(*) FROM KVTMF")), headers);
+        QCOMPARE(c->openCount(), 2);
+    }
+
     // The session is gone when an edit is posted: the post fails once with
     // the loss, the edit stays pending with the user's value, and nothing is
     // run again behind the user's back. Posting once the server is back

@@ -89,6 +89,10 @@ void TestBasics::guardReportsAndGoesOn_data()
     QTest::newRow("std exception") << 1 << QStringLiteral("Grid index out of range.");
     QTest::newRow("anything else") << 2 << QStringLiteral("Unknown error.");
     QTest::newRow("nothing thrown") << 3 << QString();
+    QTest::newRow("statement time limit")
+        << 4 << QStringLiteral("查詢超過時間限制（5 秒），已停止。可以縮小查詢條件，或在連線設定中放寬查詢時限。\n"
+                               "詳細訊息：Query timeout expired.");
+    QTest::newRow("login time-out") << 5 << QStringLiteral("Login timeout expired (db1)");
 }
 
 void TestBasics::guardReportsAndGoesOn()
@@ -102,6 +106,12 @@ void TestBasics::guardReportsAndGoesOn()
         case 0: throw data::DataError(QStringLiteral("Invalid column name MX001"), 207);
         case 1: throw std::out_of_range("Grid index out of range");
         case 2: throw 42;
+        case 4: {
+            data::DataError e(data::DataError::Kind::TimedOut, QStringLiteral("Query timeout expired"), 20003, 6);
+            e.setTimeLimitSeconds(5);
+            throw e;
+        }
+        case 5: throw data::DataError(data::DataError::Kind::TimedOut, QStringLiteral("Login timeout expired (db1)"));
         default: break;
         }
         after = true;

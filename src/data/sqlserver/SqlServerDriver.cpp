@@ -43,6 +43,7 @@ struct CallState {
     bool loggingIn = false;
     bool unconvertible = false; // a value lost characters on the way to UTF-8
     std::atomic<bool> overLimit{false}; // the memory limit cut the batch (set by its watchdog)
+    std::atomic<bool> cutAtDeadline{false}; // the batch's watchdog cut the session at its deadline
     std::optional<Clock::time_point> deadline; // of the running batch
     const std::atomic<bool> *cancelFlag = nullptr; // of the running call, raised from any thread
 
@@ -54,6 +55,7 @@ struct CallState {
         cancelled = false;
         unconvertible = false;
         overLimit = false;
+        cutAtDeadline = false;
         deadline.reset();
     }
 
@@ -410,8 +412,14 @@ private:
                     m_state.overLimit = true;
                     return true;
                 };
-            watchdog.emplace(deadline ? *deadline + kCancelGrace : Clock::time_point::max(),
-                             [fd] { shutdownSocket(fd); }, std::move(overLimit));
+            watchdog.emplace(
+                deadline ? *deadline + kCancelGrace : Clock::time_point::max(),
+                [this, fd] {
+                    if (!m_state.overLimit)
+                        m_state.cutAtDeadline = true;
+                    shutdownSocket(fd);
+                },
+                std::move(overLimit));
         }
 
         dbfreebuf(m_proc);
@@ -548,6 +556,17 @@ private:
                              : Clock::duration(kCancelGrace));
         m_cancelled = true;
         const bool overLimit = m_state.overLimit;
+        // db-lib asks the interrupt handler once a second, counted from the
+        // start of its wait, not from the deadline: when the server falls
+        // silent mid-result the next question can come after the watchdog
+        // has cut the session. The batch still ended because its time ran
+        // out, and says so.
+        if (m_state.cutAtDeadline && !m_state.timedOut && !m_state.cancelled) {
+            if (m_state.cancelRequested())
+                m_state.cancelled = true;
+            else
+                m_state.timedOut = true;
+        }
         std::optional<DataError> error;
         if (overLimit)
             error = resultMemoryLimitError(m_memoryLimit);
