@@ -77,6 +77,14 @@ void typeCases()
       "10.3497,0.3333,2.5000,3.0000,3.00000,8,4");
     q("money aggregates", "SELECT AVG(v), SUM(v) FROM (VALUES (CAST(1 AS money)), ($2)) t(v)", "1.5000,3.0000");
     q("money in too short a text", "SELECT CAST($123.45 AS varchar(3))", "ERR:8115");
+    // text as money: a currency symbol, a sign, commas anywhere before the point
+    q("money from text", "SELECT CAST('$444,123.45' AS money), CAST('1,000' AS money), CAST('-$1.5' AS money), CAST('$-1.5' AS money),"
+      " CAST('' AS money), CAST(' 1,2,3 ' AS smallmoney), $1 + '1,000'", "444123.4500,1000.0000,-1.5000,-1.5000,0.0000,123.0000,1001.0000");
+    q("text that is no money", "SELECT CAST('1e5' AS money)", "ERR:235");
+    q("text that is no money in arithmetic", "SELECT $1 + 'x'", "ERR:235");
+    q("try_cast of text that is no money", "SELECT TRY_CAST('abc' AS money), TRY_CONVERT(money, '1,5')", "NULL,15.0000");
+    q("money out of range", "SELECT CAST(1e16 AS money)", "ERR:8115");
+    q("smallmoney out of range", "SELECT CAST(1000000 AS smallmoney)", "ERR:8115");
     q("a decimal held as an integer divides as a decimal", "SELECT D / 4, D / 3.0 FROM T WHERE K = 'B'", "0.500000,0.666667");
 
     // ROUND keeps the argument's type (the documentation's 748.58)

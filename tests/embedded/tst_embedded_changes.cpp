@@ -266,6 +266,18 @@ void EmbeddedChanges::selectInto()
     QCOMPARE(one(QStringLiteral("SELECT A, 10 / (C - 2) AS Q INTO #broken FROM T2")), QStringLiteral("ERR:8134"));
     QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM #broken")), QStringLiteral("ERR:208"));
     QCOMPARE(one(QStringLiteral("SELECT A INTO Kept FROM T2 WHERE A = 'b'; SELECT A FROM Kept; DROP TABLE Kept")), QStringLiteral("b    "));
+    // A temporary table lives on in the session's later batches until it
+    // is dropped; one batch makes it once, even with a DROP between.
+    QCOMPARE(one(QStringLiteral("SELECT A INTO #two FROM #copy WHERE A = 'b'; SELECT COUNT(*) FROM #copy, #two")), QStringLiteral("2"));
+    QCOMPARE(one(QStringLiteral("DROP TABLE #copy, #two; SELECT COUNT(*) FROM #two")), QStringLiteral("ERR:208"));
+    QCOMPARE(one(QStringLiteral("SELECT A INTO #copy FROM T2 WHERE A = 'a'; SELECT A FROM #copy")), QStringLiteral("a    "));
+    QCOMPARE(one(QStringLiteral("DROP TABLE #copy; SELECT A INTO #copy FROM T2; SELECT COUNT(*) FROM #copy")), QStringLiteral("2"));
+    QCOMPARE(one(QStringLiteral("SELECT A INTO #once FROM T2; DROP TABLE #once; SELECT A INTO #once FROM T2")), QStringLiteral("ERR:2714"));
+    QCOMPARE(one(QStringLiteral("SELECT COUNT(*) FROM #once")), QStringLiteral("ERR:208"));
+    auto other = m_folder->open(QStringLiteral("A01"));
+    Collect elsewhere;
+    QVERIFY_THROWS_EXCEPTION(data::DataError, other->execute(QStringLiteral("SELECT COUNT(*) FROM #copy"), 30, elsewhere));
+    QCOMPARE(one(QStringLiteral("CREATE TABLE #n (x int); DROP TABLE #n; CREATE TABLE #n (y int)")), QStringLiteral("ERR:2714"));
     // INSERT without a column list must give every column.
     QCOMPARE(one(QStringLiteral("INSERT INTO T2 VALUES ('z', 'y')")), QStringLiteral("ERR:213"));
     QCOMPARE(one(QStringLiteral("INSERT INTO T2 SELECT A FROM T2")), QStringLiteral("ERR:213"));

@@ -41,6 +41,8 @@ void ConditionCheck::conditions_data()
     QTest::newRow("money") << QStringLiteral("MF002 > $0 AND MF002 <= $12.50 AND MF002 <> $") << true;
     QTest::newRow("odbc dates") << QStringLiteral("MF008 >= {d '2005-01-01'} AND MF008 < {ts '2006-01-01 00:00:00'} OR {t '12:00:00'} > 0") << true;
     QTest::newRow("odbc function") << QStringLiteral("{fn UCASE(MF001)} = 'P-1' AND {fn LEFT(MF001, 2)} = 'P-'") << true;
+    QTest::newRow("signed money and more odbc functions")
+        << QStringLiteral("MF002 > -$1 AND MF002 < +$5 AND {fn BIT_LENGTH(MF001)} > 0 AND {fn CURRENT_TIME(3)} IS NOT NULL") << true;
     QTest::newRow("odbc like escape") << QStringLiteral("MF001 LIKE 'P\\_%' {escape '\\'}") << true;
     QTest::newRow("unclosed escape") << QStringLiteral("MF008 >= {d '2005-01-01'") << false;
     QTest::newRow("top in a scalar subquery") << QStringLiteral("MF001 = (SELECT TOP 1 MG001 FROM KVTMG ORDER BY MG001)") << true;

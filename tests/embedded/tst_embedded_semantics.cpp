@@ -159,6 +159,16 @@ void EmbeddedSemantics::cases_data()
     q("replace under another collation", "SELECT REPLACE('aA' COLLATE Latin1_General_CS_AS, 'a', 'x')", "ERR:0");
     // money constants and ODBC escapes
     q("money constants", "SELECT $12.5, $0, $, -$3, $12.5 * 2", "12.5000,0.0000,0.0000,-3.0000,25.0000");
+    q("money constants with signs", "SELECT +$145, -$45.56, $-45.56, $.5", "145.0000,-45.5600,-45.5600,0.5000");
+    q("a comma ends a money constant", "SELECT $555,123.45", "555.0000,123.45");
+    q("a constant past the digits a double keeps", "SELECT 922337203685477.5807", "ERR:0");
+    q("wide constants a double keeps", "SELECT 1234567890123456789, 100000000000000000000, 0.123456789012345", "1234567890123456789,100000000000000000000,0.123456789012345");
+    q("odbc length functions", "SELECT {fn BIT_LENGTH('ab')}, {fn OCTET_LENGTH(N'ab')}, {fn BIT_LENGTH(1)}, {fn CONCAT('a', NULL)}, {fn LCASE('AB')},"
+      " {fn DAYOFWEEK('2024-01-07')}, {fn MONTHNAME('2024-01-05')}, {fn QUARTER('2024-05-01')}", "16,4,32,a,ab,1,January,2");
+    q("odbc current time", "SELECT CASE WHEN {fn CURRENT_TIME(3)} <= CAST(SYSDATETIME() AS time) THEN 1 END, LEN(CAST({fn CURTIME()} AS varchar(20))),"
+      " LEN(CAST({fn CURRENT_TIME(3)} AS varchar(20)))", "1,16,12");
+    q("odbc timestamp with fractions", "SELECT {ts '2005-01-02 03:04:05.123'}", "2005-01-02 03:04:05.123");
+    q("odbc date out of range", "SELECT {d '2005-13-01'}", "ERR:242");
     q("odbc date and timestamp", "SELECT {d '2005-01-02'}, {ts '2005-01-02 03:04:05'}", "2005-01-02 00:00:00.000,2005-01-02 03:04:05.000");
     q("odbc time is today", "SELECT CASE WHEN {t '12:34:56'} = CAST(CONVERT(varchar(10), GETDATE(), 23) + ' 12:34:56' AS datetime) THEN 1 END", "1");
     q("odbc functions", "SELECT {fn UCASE('ab')}, {fn LENGTH('ab  ')}, {fn LOCATE('b', 'abc')}, {fn MOD(7, 3)}, {fn HOUR('2005-01-02 03:04:05')},"
@@ -174,6 +184,11 @@ void EmbeddedSemantics::cases_data()
     cond("all with a null is unknown", "5 > ALL (SELECT V FROM T) OR NOT (5 > ALL (SELECT V FROM T))", "0");
     cond("all fails on one row despite nulls", "NOT (3 > ALL (SELECT V FROM T))", "1");
     q("any with two columns", "SELECT CASE WHEN 1 = ANY (SELECT V, K FROM T) THEN 1 END", "ERR:116");
+    cond("null against all of no rows", "NULL > ALL (SELECT V FROM T WHERE 1 = 0)", "1");
+    cond("null against any row is unknown", "NULL = ANY (SELECT 1) OR NOT (NULL = ANY (SELECT 1))", "0");
+    cond("some of a null is unknown", "1 = SOME (SELECT NULL) OR NOT (1 = SOME (SELECT NULL))", "0");
+    cond("all false on one row though another is null", "NOT (1 <> ALL (SELECT NULL UNION ALL SELECT 1))", "1");
+    cond("all under the collation", "'A' = ALL (SELECT 'a' UNION ALL SELECT 'a  ')", "1");
     // TOP ... WITH TIES and TOP ... PERCENT
     q("with ties", "SELECT TOP 2 WITH TIES k FROM (VALUES ('a',1),('b',2),('c',2),('d',3)) t(k,v) ORDER BY v", "a;b;c");
     q("with ties, descending and by an expression",
@@ -184,6 +199,19 @@ void EmbeddedSemantics::cases_data()
     q("zero percent", "SELECT TOP 0 PERCENT k FROM (VALUES ('a')) t(k)", "");
     q("with ties needs order by", "SELECT TOP 1 WITH TIES K FROM T", "ERR:1062");
     q("percent past 100", "SELECT TOP 101 PERCENT K FROM T ORDER BY K", "ERR:1031");
+    q("with ties of nulls at the cut", "SELECT TOP (1) WITH TIES v FROM (VALUES (NULL),(1),(NULL)) t(v) ORDER BY v", "NULL;NULL");
+    q("with ties past the count", "SELECT TOP 2 WITH TIES v FROM (VALUES (1),(1),(1),(2)) t(v) ORDER BY v", "1;1;1");
+    q("one percent of a few rows is one row", "SELECT TOP 1 PERCENT K FROM T ORDER BY K", "a");
+    q("a share just past a row rounds up", "SELECT TOP 26 PERCENT K FROM T ORDER BY K", "a;B");
+    q("top of a variable", "DECLARE @n int = 2; DECLARE @p float = 50; SELECT (SELECT COUNT(*) FROM (SELECT TOP (@n) K FROM T) x),"
+      " (SELECT COUNT(*) FROM (SELECT TOP (@p) PERCENT K FROM T ORDER BY K) y)", "2,2");
+    q("top of a negative count", "SELECT TOP (-1) K FROM T", "ERR:127");
+    q("top of a negative variable", "DECLARE @n int = -1; SELECT TOP (@n) K FROM T", "ERR:127");
+    q("top of no whole number", "SELECT TOP (1.5) K FROM T", "ERR:1060");
+    q("offset below zero", "SELECT K FROM T ORDER BY K OFFSET -1 ROWS", "ERR:10742");
+    q("offset of no whole number", "SELECT K FROM T ORDER BY K OFFSET 1.5 ROWS", "ERR:10743");
+    q("fetch of no rows", "SELECT K FROM T ORDER BY K OFFSET 0 ROWS FETCH NEXT 0 ROWS ONLY", "ERR:10744");
+    q("fetch of no whole number", "SELECT K FROM T ORDER BY K OFFSET 0 ROWS FETCH NEXT 1.5 ROWS ONLY", "ERR:1060");
     // ISNUMERIC converts as to any numeric type, money and float included
     q("isnumeric", "SELECT ISNUMERIC('1e5'), ISNUMERIC('$'), ISNUMERIC('.'), ISNUMERIC('+'), ISNUMERIC('-'), ISNUMERIC('$1,000.50'),"
       " ISNUMERIC('12d3'), ISNUMERIC(''), ISNUMERIC(' '), ISNUMERIC('abc'), ISNUMERIC('1e'), ISNUMERIC(NULL), ISNUMERIC(12.5),"
@@ -213,6 +241,11 @@ void EmbeddedSemantics::cases_data()
       "SELECT CASE WHEN 1=1 THEN CASE WHEN 1=1 THEN CASE WHEN 1=1 THEN CASE WHEN 1=1 THEN CASE WHEN 1=1 THEN CASE WHEN 1=1 THEN"
       " CASE WHEN 1=1 THEN CASE WHEN 1=1 THEN CASE WHEN 1=1 THEN CASE WHEN 1=1 THEN 1 END END END END END END END END END END", "1");
     q("into in a subquery", "SELECT * FROM (SELECT K INTO #x FROM T) y", "ERR:156");
+    q("aggregate in where", "SELECT K FROM T WHERE COUNT(*) > 1", "ERR:147");
+    q("aggregate in the where of an update", "UPDATE T SET V = 1 WHERE SUM(V) > 1", "ERR:147");
+    q("aggregate in the set list", "UPDATE T SET V = MAX(V)", "ERR:157");
+    q("aggregate in the order by groups the query", "SELECT K FROM T ORDER BY COUNT(*)", "ERR:8120");
+    q("aggregate in the order by alone", "SELECT COUNT(*) FROM T ORDER BY COUNT(*)", "4");
     // LIKE
     cond("like prefix ci", "'abc' LIKE 'A%'", "1");
     cond("like underscore", "'abc' LIKE 'a_c'", "1");
@@ -234,6 +267,9 @@ void EmbeddedSemantics::cases_data()
     q("text plus text", "SELECT 'a' + 'b'", "ab");
     q("number plus text", "SELECT 1 + '2'", "3");
     q("text plus number fails", "SELECT 1 + 'x'", "ERR:245");
+    q("text converts to the decimal it meets", "SELECT 1.5 + '2.5', 1 + '2'", "4.0,3");
+    q("text that is no decimal", "SELECT 1.5 + 'x'", "ERR:8114");
+    q("a decimal's text to an int", "SELECT 1 + '2.5'", "ERR:245");
     q("null concatenation", "SELECT 'a' + NULL", "NULL");
     q("integer division truncates", "SELECT 7 / 2, -7 / 2, 7 % 3", "3,-3,1");
     q("decimal division", "SELECT 7.0 / 2, 1.0 / 3", "3.500000,0.333333");

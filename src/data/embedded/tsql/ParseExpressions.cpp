@@ -451,7 +451,7 @@ ExprPtr Parser::odbcFunction(ExprPtr call)
         {QStringLiteral("UCASE"), QStringLiteral("UPPER")},    {QStringLiteral("LCASE"), QStringLiteral("LOWER")},
         {QStringLiteral("LENGTH"), QStringLiteral("LEN")},     {QStringLiteral("LOCATE"), QStringLiteral("CHARINDEX")},
         {QStringLiteral("IFNULL"), QStringLiteral("ISNULL")},  {QStringLiteral("NOW"), QStringLiteral("GETDATE")},
-        {QStringLiteral("DAYOFMONTH"), QStringLiteral("DAY")},
+        {QStringLiteral("DAYOFMONTH"), QStringLiteral("DAY")}, {QStringLiteral("OCTET_LENGTH"), QStringLiteral("DATALENGTH")},
     };
     static const QHash<QString, QString> dateParts = {
         {QStringLiteral("HOUR"), QStringLiteral("hour")},         {QStringLiteral("MINUTE"), QStringLiteral("minute")},
@@ -477,6 +477,30 @@ ExprPtr Parser::odbcFunction(ExprPtr call)
         ExprPtr truncate = makeExpr(Expr::Kind::Integer, call->token);
         truncate->text = QStringLiteral("1");
         call->args.push_back(std::move(truncate));
+    } else if (name == QLatin1String("BIT_LENGTH") && call->args.size() == 1) {
+        // the value's size as stored, in bits
+        const int at = call->token;
+        call->text = QStringLiteral("DATALENGTH");
+        ExprPtr eight = makeExpr(Expr::Kind::Integer, at);
+        eight->text = QStringLiteral("8");
+        ExprPtr e = binary(Expr::Kind::Binary, at, std::move(call), std::move(eight));
+        e->text = QStringLiteral("*");
+        return e;
+    } else if ((name == QLatin1String("CURTIME") || name == QLatin1String("CURRENT_TIME")) && call->args.size() <= 1) {
+        // the time of day, to the precision asked for (7 places by default)
+        ExprPtr e = makeExpr(Expr::Kind::Cast, call->token);
+        e->text = QStringLiteral("CAST");
+        e->type.name = QStringLiteral("time");
+        e->type.given = true;
+        if (!call->args.empty()) {
+            if (call->args[0]->kind != Expr::Kind::Integer)
+                failAt(call->args[0]->token);
+            e->type.length = call->args[0]->text.toInt();
+            call->args.clear();
+        }
+        call->text = QStringLiteral("SYSDATETIME");
+        e->args.push_back(std::move(call));
+        return e;
     } else if (name == QLatin1String("CURDATE") || name == QLatin1String("CURRENT_DATE")) {
         ExprPtr e = makeExpr(Expr::Kind::Cast, call->token);
         e->text = QStringLiteral("CAST");

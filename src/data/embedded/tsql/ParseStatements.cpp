@@ -312,7 +312,7 @@ StmtPtr Parser::parseCreateTable()
 
 StmtPtr Parser::parseDrop()
 {
-    next();
+    const int line = next().line;
     if (acceptWord("TABLE")) {
         auto s = std::make_unique<DropTableStmt>();
         if (peek().isWord("IF") && peek(1).isWord("EXISTS")) {
@@ -321,7 +321,22 @@ StmtPtr Parser::parseDrop()
             s->ifExists = true;
         }
         s->table = parseMultipartName();
-        return s;
+        if (!peek().isSymbol(","))
+            return s;
+        // DROP TABLE a, b: one drop after the other
+        auto all = std::make_unique<BlockStmt>();
+        all->line = line;
+        s->line = line;
+        const bool ifExists = s->ifExists;
+        all->body.push_back(std::move(s));
+        while (acceptSymbol(",")) {
+            auto more = std::make_unique<DropTableStmt>();
+            more->line = all->line;
+            more->ifExists = ifExists;
+            more->table = parseMultipartName();
+            all->body.push_back(std::move(more));
+        }
+        return all;
     }
     expectWord("INDEX");
     auto s = std::make_unique<DropIndexStmt>();

@@ -3,6 +3,7 @@
 #include "data/DataError.h"
 
 #include <algorithm>
+#include <span>
 
 namespace data::tsql {
 
@@ -11,6 +12,35 @@ namespace {
 // Deeper nesting than this is refused (error 191) as the server refuses it;
 // the translator has the same limit for the expressions the parser builds.
 constexpr int kMaxDepth = 1000;
+
+// A batch makes each temporary table once: the server compiles the whole
+// batch and refuses a second CREATE TABLE or SELECT INTO of one name, even
+// after a DROP.
+void refuseTemporaryTablesMadeTwice(std::span<const StmtPtr> statements, QStringList &made)
+{
+    for (const StmtPtr &s : statements) {
+        QStringList name;
+        if (s->kind == Stmt::Kind::CreateTable)
+            name = s->as<CreateTableStmt>().table;
+        else if (s->kind == Stmt::Kind::Select && !s->as<SelectStmt>().query->terms.empty())
+            name = s->as<SelectStmt>().query->terms.front().into;
+        if (!name.isEmpty() && name.last().startsWith(QLatin1Char('#'))) {
+            const QString n = name.last().toLower();
+            if (made.contains(n))
+                throw DataError(QStringLiteral("There is already an object named '%1' in the database.").arg(name.last()), 2714,
+                                16, 1, s->line);
+            made << n;
+        }
+        if (s->kind == Stmt::Kind::Block) {
+            refuseTemporaryTablesMadeTwice(s->as<BlockStmt>().body, made);
+        } else if (s->kind == Stmt::Kind::If) {
+            const auto &i = s->as<IfStmt>();
+            refuseTemporaryTablesMadeTwice(std::span(&i.then, 1), made);
+            if (i.otherwise)
+                refuseTemporaryTablesMadeTwice(std::span(&i.otherwise, 1), made);
+        }
+    }
+}
 
 } // namespace
 
@@ -158,6 +188,8 @@ Batch Parser::parseBatch()
     } catch (const Failure &f) {
         raise(f);
     }
+    QStringList made;
+    refuseTemporaryTablesMadeTwice(batch.statements, made);
     return batch;
 }
 

@@ -54,7 +54,7 @@ int targetCode(const SqlType &t)
     case Base::Int: return t.intBytes == 1 ? 4 : t.intBytes == 2 ? 5 : 0;
     case Base::Bit: return 0;
     case Base::BigInt: return 1;
-    case Base::Numeric: return 2;
+    case Base::Numeric: return t.money ? 6 : 2;
     default: return 3;
     }
 }

@@ -199,6 +199,8 @@ QByteArray Translator::update(const UpdateStmt &s)
                 found = &c;
         if (!found)
             fail(207, QStringLiteral("Invalid column name '%1'.").arg(n), s.line);
+        if (containsAggregate(*a.value))
+            fail(157, QStringLiteral("An aggregate may not appear in the set list of an UPDATE statement."), s.line);
         TypedSql v = expr(*a.value, scope);
         sets << quoteName(found->name) + QStringLiteral(" = ") + storeValue(v, found->type);
     }
@@ -206,8 +208,10 @@ QByteArray Translator::update(const UpdateStmt &s)
                   + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
     if (!from.isEmpty())
         sql += QStringLiteral(" FROM ") + from.join(QStringLiteral(", "));
-    if (s.where)
+    if (s.where) {
+        refuseAggregateInWhere(*s.where);
         sql += QStringLiteral(" WHERE ") + condition(*s.where, scope);
+    }
     if (s.top)
         fail(0, QStringLiteral("UPDATE TOP is not supported by the embedded engine."), s.line);
     return sql.toUtf8();
@@ -220,8 +224,10 @@ QString Translator::deleteFrom(const QStringList &tableName, const Expr *where, 
     scope.tables.push_back(targetTable(target, target.name, tableName, ++m_aliasCounter));
     QString sql = QStringLiteral("DELETE FROM ") + tableSql(target) + QStringLiteral(" AS ")
                   + quoteName(scope.tables.back().sqlAlias);
-    if (where)
+    if (where) {
+        refuseAggregateInWhere(*where);
         sql += QStringLiteral(" WHERE ") + condition(*where, scope);
+    }
     return sql;
 }
 

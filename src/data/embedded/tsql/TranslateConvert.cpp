@@ -319,7 +319,10 @@ TypedSql Translator::castValue(const TypedSql &source, const SqlType &target, in
             out.sql = QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL WHEN %1 <> 0 THEN 1 ELSE 0 END)").arg(out.sql);
         break;
     case Base::Numeric:
-        out.sql = QStringLiteral("tsql_dec%1(%2, %3, %4, %5)").arg(S(twin), S(v.sql), S(target.precision), S(target.scale), S(u));
+        if (target.money)
+            out.sql = QStringLiteral("tsql_money%1(%2, %3, %4)").arg(S(twin), S(v.sql), S(target.precision < 19 ? 1 : 0), S(u));
+        else
+            out.sql = QStringLiteral("tsql_dec%1(%2, %3, %4, %5)").arg(S(twin), S(v.sql), S(target.precision), S(target.scale), S(u));
         break;
     case Base::Float:
         out.sql = QStringLiteral("tsql_float%1(%2, %3)").arg(S(twin), S(v.sql), S(u));

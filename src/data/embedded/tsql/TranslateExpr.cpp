@@ -240,8 +240,9 @@ TypedSql Translator::arith(const QString &op, const TypedSql &l, const TypedSql 
         result = SqlType::of(Base::Int);
         result.intBytes = std::max(na.base == Base::Int ? na.intBytes : 4, nb.base == Base::Int ? nb.intBytes : 4);
     }
-    const QString x = asNumber(l, result.base == Base::Numeric ? SqlType::of(Base::Int) : result);
-    const QString y = asNumber(r, result.base == Base::Numeric ? SqlType::of(Base::Int) : result);
+    // Text converts to the type that wins (a decimal's text may have places).
+    const QString x = asNumber(l, result);
+    const QString y = asNumber(r, result);
     if (code == 3 || code == 4) {
         // A decimal may be held as an integer (2.00 as 2): its division is
         // no integer division.
@@ -263,7 +264,7 @@ TypedSql Translator::arith(const QString &op, const TypedSql &l, const TypedSql 
     }
     if (result.money) {
         // rounded to four places, within money's range
-        out.sql = QStringLiteral("tsql_dec(%1, 19, 4, 0)").arg(out.sql);
+        out.sql = QStringLiteral("tsql_money(%1, 0, 0)").arg(out.sql);
         out.chain = 0;
         out.chainSql.clear();
     }
@@ -499,8 +500,40 @@ TypedSql Translator::caseExpr(const Expr &e, Scope &scope)
     return t;
 }
 
+namespace {
+
+// Decimals are held as doubles: a constant whose digits a double does not
+// keep (past about 15 significant digits) would silently become another
+// value, so it is refused.
+bool keptByDouble(const QString &digits)
+{
+    QString text = digits.startsWith(QLatin1Char('.')) ? QLatin1Char('0') + digits : digits;
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const int places = dot < 0 ? 0 : int(text.size() - dot - 1);
+    QString written = QString::number(text.toDouble(), 'f', places);
+    auto normal = [](QString t) {
+        while (t.size() > 1 && t.startsWith(QLatin1Char('0')) && t.at(1) != QLatin1Char('.'))
+            t.remove(0, 1);
+        return t;
+    };
+    return normal(written) == normal(text);
+}
+
+} // namespace
+
 TypedSql Translator::literal(const Expr &e)
 {
+    bool wide = false;
+    if (e.kind == Expr::Kind::Integer)
+        e.text.toLongLong(&wide);
+    if ((e.kind == Expr::Kind::Decimal || (e.kind == Expr::Kind::Money && !e.text.isEmpty())
+         || (e.kind == Expr::Kind::Integer && !wide))
+        && !keptByDouble(e.text))
+        fail(0, QStringLiteral("The constant %1 has more significant digits than the embedded engine keeps (15); it is not "
+                               "supported.").arg(e.kind == Expr::Kind::Money ? QLatin1Char('$') + e.text : e.text),
+             e.line);
     TypedSql t;
     switch (e.kind) {
     case Expr::Kind::Integer: {

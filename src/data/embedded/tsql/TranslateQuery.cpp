@@ -10,8 +10,6 @@ namespace data::tsql {
 
 using Base = SqlType::Base;
 
-namespace {
-
 bool containsAggregate(const Expr &root)
 {
     // Iterative: trees of long chains are deep.
@@ -35,7 +33,13 @@ bool containsAggregate(const Expr &root)
     return false;
 }
 
-} // namespace
+void Translator::refuseAggregateInWhere(const Expr &where) const
+{
+    if (containsAggregate(where))
+        fail(147, QStringLiteral("An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a "
+                                 "HAVING clause or a select list, and the column being aggregated is an outer reference."),
+             where.line);
+}
 
 bool containsSubquery(const Expr &root)
 {
@@ -111,9 +115,8 @@ TranslatedQuery Translator::queryBody(const QueryExpr &q, Scope *outer)
             return;
         if (q.terms.size() == 1 && q.terms.front().top)
             fail(10741, QStringLiteral("A TOP can not be used in the same query or sub-query as a OFFSET."), q.line);
-        Scope empty;
-        const QString offset = asNumber(expr(*q.offset, empty), SqlType::of(Base::BigInt));
-        const QString fetch = q.fetch ? asNumber(expr(*q.fetch, empty), SqlType::of(Base::BigInt)) : QStringLiteral("-1");
+        const QString offset = rowCount(*q.offset, RowCount::Offset);
+        const QString fetch = q.fetch ? rowCount(*q.fetch, RowCount::Fetch) : QStringLiteral("-1");
         sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(fetch, offset);
     };
     if (q.terms.size() == 1) {
@@ -381,6 +384,11 @@ Translator::CoreOut Translator::core(const SelectCore &s, Scope *outer, const st
     for (const SelectItem &item : s.items)
         if (!item.star && containsAggregate(*item.expr))
             aggregate = true;
+    // An aggregate in ORDER BY groups the query as one in the select list does.
+    if (orderBy)
+        for (const OrderItem &o : *orderBy)
+            if (containsAggregate(*o.expr))
+                aggregate = true;
     for (const SelectItem &item : s.items) {
         if (item.star) {
             bool any = false;
@@ -429,11 +437,7 @@ Translator::CoreOut Translator::core(const SelectCore &s, Scope *outer, const st
     if (!from.isEmpty())
         sql += QStringLiteral(" FROM ") + from.join(QStringLiteral(", "));
     if (s.where) {
-        if (containsAggregate(*s.where))
-            fail(147, QStringLiteral("An aggregate may not appear in the WHERE clause unless it is in a subquery "
-                                     "contained in a HAVING clause or a select list, and the column being "
-                                     "aggregated is an outer reference."),
-                 s.where->line);
+        refuseAggregateInWhere(*s.where);
         sql += QStringLiteral(" WHERE ") + condition(*s.where, scope);
     }
     if (!s.groupBy.empty()) {
@@ -530,10 +534,12 @@ Translator::CoreOut Translator::core(const SelectCore &s, Scope *outer, const st
         }
     }
     if (s.top) {
-        Scope empty;
-        const TypedSql t = expr(*s.top, empty);
-        QString rows = asNumber(t, SqlType::of(s.topPercent ? Base::Float : Base::BigInt));
-        if (s.topPercent) {
+        QString rows;
+        if (!s.topPercent) {
+            rows = rowCount(*s.top, RowCount::Top);
+        } else {
+            Scope empty;
+            rows = asNumber(expr(*s.top, empty), SqlType::of(Base::Float));
             // A share of all the rows, rounded up.
             const Expr &top = *s.top;
             if ((top.kind == Expr::Kind::Integer || top.kind == Expr::Kind::Decimal || top.kind == Expr::Kind::Float)
@@ -561,6 +567,34 @@ Translator::CoreOut Translator::core(const SelectCore &s, Scope *outer, const st
     }
     out.sql = sql;
     return out;
+}
+
+QString Translator::rowCount(const Expr &e, RowCount use)
+{
+    Scope empty;
+    const TypedSql t = expr(e, empty);
+    const bool whole = t.type.base == Base::Int || t.type.base == Base::BigInt || t.type.base == Base::Bit
+                       || t.type.base == Base::Null || (t.type.base == Base::Numeric && t.type.scale == 0 && !t.type.money)
+                       || t.type.isText() || t.type.base == Base::Unknown;
+    if (!whole) {
+        if (use == RowCount::Offset)
+            fail(10743, QStringLiteral("The number of rows provided for a OFFSET clause must be an integer."), e.line);
+        fail(1060, QStringLiteral("The number of rows provided for a TOP or FETCH clauses row count parameter must be an integer."),
+             e.line);
+    }
+    const QString n = asNumber(t, SqlType::of(Base::BigInt));
+    switch (use) {
+    case RowCount::Top:
+        return QStringLiteral("(SELECT CASE WHEN \"n\" < 0 THEN tsql_error(127, 'A TOP N value may not be negative.') "
+                              "ELSE \"n\" END FROM (SELECT %1 AS \"n\"))").arg(n);
+    case RowCount::Offset:
+        return QStringLiteral("(SELECT CASE WHEN \"n\" < 0 THEN tsql_error(10742, 'The offset specified in a OFFSET clause "
+                              "may not be negative.') ELSE \"n\" END FROM (SELECT %1 AS \"n\"))").arg(n);
+    case RowCount::Fetch:
+        return QStringLiteral("(SELECT CASE WHEN \"n\" < 1 THEN tsql_error(10744, 'The number of rows provided for a FETCH "
+                              "clause must be greater then zero.') ELSE \"n\" END FROM (SELECT %1 AS \"n\"))").arg(n);
+    }
+    return n;
 }
 
 TypedSql Translator::subqueryValue(const Expr &e, Scope &scope)

@@ -70,6 +70,8 @@ std::optional<QString> literalText(const QString &sql);
 
 // Whether an expression holds a subquery (TranslateQuery.cpp).
 bool containsSubquery(const Expr &e);
+// An aggregate of this query (not of a subquery's) somewhere in e.
+bool containsAggregate(const Expr &e);
 
 // COUNT, SUM and the other aggregates (TranslateFunctions.cpp).
 bool isAggregateFunction(const QString &name);

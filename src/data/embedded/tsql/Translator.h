@@ -173,12 +173,19 @@ private:
     TypedSql subqueryValue(const Expr &e, Scope &scope);
     QString asText(const TypedSql &t);
     QString asNumber(const TypedSql &t, const SqlType &target);
+    // The row count of TOP, OFFSET or FETCH: a whole number (1060, 10743),
+    // and one out of its range fails when the statement runs (127, 10742,
+    // 10744) rather than meaning all rows.
+    enum class RowCount { Top, Offset, Fetch };
+    QString rowCount(const Expr &e, RowCount use);
     QString storeValue(const TypedSql &value, const SqlType &column);
     QString tableSql(const TableMeta &t) const;
     // GETDATE() of the statement: one value however often it is called.
     QDateTime now();
 
     [[noreturn]] void fail(int number, const QString &message, int line) const;
+    // WHERE takes no aggregate of its own query (147).
+    void refuseAggregateInWhere(const Expr &where) const;
     // One more level of expression nesting; refused past the server's limit.
     [[nodiscard]] DepthGuard enter(const Expr &e);
     int lineOfToken(int token) const;

@@ -24,6 +24,7 @@ const char *targetName(int target)
     case TargetTinyint: return "tinyint";
     case TargetSmallint: return "smallint";
     case TargetNumeric: return "numeric";
+    case TargetMoney: return "money";
     default: return "float";
     }
 }
@@ -43,6 +44,40 @@ int targetBytes(int target)
     }
 }
 
+// Text as money: blanks, a sign and a currency symbol in either order, and
+// commas anywhere among the digits before the point (no grouping rule is
+// enforced); no exponent. Empty text is zero.
+bool textToMoney(sqlite3_context *ctx, std::string_view s, Number *out)
+{
+    std::string digits;
+    bool negative = false, sign = false, symbol = false, point = false, any = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if ((c == '+' || c == '-') && !sign && !any && !point) {
+            sign = true;
+            negative = c == '-';
+        } else if (c == '$' && !symbol && !any && !point) {
+            symbol = true;
+        } else if (c >= '0' && c <= '9') {
+            any = true;
+            digits.push_back(c);
+        } else if (c == ',' && !point) {
+            continue;
+        } else if (c == '.' && !point) {
+            point = true;
+            digits.push_back(c);
+        } else {
+            raise(ctx, 235, QStringLiteral("Cannot convert a char value to money. The char value has incorrect syntax."));
+            return false;
+        }
+    }
+    out->isInt = false;
+    out->d = any ? std::strtod(digits.c_str(), nullptr) : 0.0;
+    if (negative)
+        out->d = -out->d;
+    return true;
+}
+
 // Converts text to a number as the server converts varchar to the target
 // type. Returns false (and raises the server's error) when it cannot.
 bool textToNumber(sqlite3_context *ctx, std::string_view raw, int target, bool unicode, Number *out)
@@ -57,6 +92,8 @@ bool textToNumber(sqlite3_context *ctx, std::string_view raw, int target, bool u
             raise(ctx, 8114, QStringLiteral("Error converting data type %1 to %2.").arg(kind, QLatin1String(targetName(target))));
         return false;
     };
+    if (target == TargetMoney)
+        return textToMoney(ctx, s, out);
     if (s.empty()) {
         if (target == TargetNumeric)
             return conversionFailed();
@@ -304,6 +341,25 @@ void fnDec(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_double(ctx, v);
 }
 
+// tsql_money(x, small, unicode): rounded to four places within money's
+// (or smallmoney's) range.
+void fnMoney(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    const bool small = sqlite3_value_int(argv[1]) != 0;
+    Number n;
+    if (!toNumber(ctx, argv[0], TargetMoney, sqlite3_value_int(argv[2]) != 0, &n))
+        return;
+    const double v = roundHalfAway(n.asDouble(), 4);
+    const double high = small ? 214748.3647 : 922337203685477.5807;
+    const double low = small ? -214748.3648 : -922337203685477.5808;
+    if (v > high || v < low)
+        return raise(ctx, 8115, QStringLiteral("Arithmetic overflow error converting expression to data type %1.")
+                                    .arg(QLatin1String(small ? "smallmoney" : "money")));
+    sqlite3_result_double(ctx, v);
+}
+
 void fnFloat(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (isNull(argv[0]))
@@ -373,6 +429,7 @@ const FunctionDef kFunctions[] = {
     {"tsql_int32", 2, fnInt32, true},
     {"tsql_int", 4, fnInt, true, true},
     {"tsql_dec", 4, fnDec, true, true},
+    {"tsql_money", 3, fnMoney, true, true},
     {"tsql_float", 2, fnFloat, true, true},
     {"tsql_abs", 1, fnAbs, true},
     {"tsql_round", 2, fnRound, true},

@@ -98,7 +98,10 @@ std::size_t utf16Units(std::string_view s);
 
 // ---- numbers (Numbers.cpp) ----
 
-enum Target { TargetInt = 0, TargetBigint = 1, TargetNumeric = 2, TargetFloat = 3, TargetTinyint = 4, TargetSmallint = 5 };
+enum Target {
+    TargetInt = 0, TargetBigint = 1, TargetNumeric = 2, TargetFloat = 3, TargetTinyint = 4, TargetSmallint = 5,
+    TargetMoney = 6
+};
 
 // The integer types by their size in bytes (1 tinyint, 2 smallint, 4 int, 8 bigint).
 struct IntegerRange {
