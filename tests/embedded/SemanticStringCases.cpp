@@ -21,6 +21,9 @@ void stringCases()
     q("right of a negative length", "SELECT RIGHT('abc', -1)", "ERR:536");
     q("replicate", "SELECT '[' + REPLICATE('ab', 0) + ']', REPLICATE('ab', -1), REPLICATE(NULL, 2), REPLICATE(N'主', 2)",
       "[],NULL,NULL,主主");
+    q("replicate stops at 8000 bytes unless max", "SELECT LEN(REPLICATE('ab', 5000)), LEN(REPLICATE(CAST('ab' AS varchar(max)), 5000)),"
+      " LEN(REPLICATE(N'主', 5000)), DATALENGTH(REPLICATE('主', 5000)), LEN(REPLICATE('a', 8000) + 'b'), LEN(REPLICATE('', 2000000000))",
+      "8000,10000,4000,8000,8000,0");
     q("space", "SELECT '[' + SPACE(0) + ']', SPACE(-1), '[' + SPACE(3) + ']'", "[],NULL,[   ]");
 
     // STUFF and REVERSE

@@ -97,6 +97,20 @@ void typeCases()
     q("round of an int out of its range", "SELECT ROUND(2147483647, -1)", "ERR:8115");
     q("round of a tinyint is an int", "SELECT ROUND(CAST(255 AS tinyint), -1)", "260");
 
+    // ABS keeps its argument's type; the float functions (the documentation's
+    // values) fail with 3623 outside their domain
+    q("abs keeps the type", "SELECT ABS(-2147483647), ABS(CAST(-32767 AS smallint)), ABS(CAST(-5 AS bigint)), ABS(CAST(7 AS tinyint))",
+      "2147483647,32767,5,7");
+    q("abs of the least int", "DECLARE @i int = -2147483648; SELECT ABS(@i)", "ERR:8115");
+    q("abs of the least smallint", "SELECT ABS(CAST(-32768 AS smallint))", "ERR:8115");
+    q("float functions", "SELECT CAST(LOG(10) AS decimal(10,8)), LOG(8, 2), LOG10(1000), EXP(0), CAST(PI() AS decimal(10,8)),"
+      " CAST(EXP(LOG(20)) AS decimal(5,2)), CAST(ACOS(-1.0) AS decimal(10,8)), CAST(ATN2(35.175643, 129.44) AS decimal(10,8)), SQRT('16')",
+      "2.30258509,3,3,1,3.14159265,20.00,3.14159265,0.26534453,4");
+    q("square root of a negative", "SELECT SQRT(-1)", "ERR:3623");
+    q("logarithm of zero", "SELECT LOG(0)", "ERR:3623");
+    q("arcsine outside -1 to 1", "SELECT ASIN(1.1)", "ERR:3623");
+    q("float functions of null", "SELECT SQRT(NULL), LOG(NULL, 2), LOG(8, NULL)", "NULL,NULL,NULL");
+
     // concatenation stops at 8000 bytes (4000 characters) unless a value is max
     q("concatenation stops at 8000 bytes",
       "DECLARE @a varchar(6000) = REPLICATE('a', 6000); DECLARE @b varchar(6000) = REPLICATE('b', 6000);"

@@ -201,7 +201,12 @@ TypedSql absFloorCeiling(FunctionCall &c)
     SqlType type = a.type.isNumber() ? a.type : SqlType::of(Base::Float);
     if (c.name() != QLatin1String("ABS") && type.base == Base::Numeric)
         type.scale = 0;
-    return result(QStringLiteral("tsql_%1(%2)").arg(c.lowerName(), a.sql), type);
+    QString sql = QStringLiteral("tsql_%1(%2)").arg(c.lowerName(), a.sql);
+    // ABS keeps the type, so the least int or smallint has no absolute value
+    // in it (error 8115).
+    if (c.name() == QLatin1String("ABS") && type.base == Base::Int && type.intBytes > 1)
+        sql = QStringLiteral("tsql_int32(%1, %2)").arg(sql, S(type.intBytes));
+    return result(sql, type);
 }
 
 TypedSql round(FunctionCall &c)
@@ -231,8 +236,17 @@ TypedSql floatFunction(FunctionCall &c)
     if (n == QLatin1String("POWER"))
         return result(QStringLiteral("power(%1, %2)").arg(x, c.number(1, Base::Float)),
                       a.type.isNumber() ? a.type : SqlType::of(Base::Float));
-    const bool sign = n == QLatin1String("SIGN");
-    return result(QStringLiteral("%1(%2)").arg(c.lowerName(), x), sign && a.type.isNumber() ? a.type : SqlType::of(Base::Float));
+    if (n == QLatin1String("SIGN"))
+        return result(QStringLiteral("sign(%1)").arg(x), a.type.isNumber() ? a.type : SqlType::of(Base::Float));
+    QString sql = QStringLiteral("tsql_math('%1', %2").arg(n, x);
+    if (c.argc() > 1)
+        sql += QStringLiteral(", ") + c.number(1, Base::Float);
+    return result(sql + QLatin1Char(')'), SqlType::of(Base::Float));
+}
+
+TypedSql pi(FunctionCall &)
+{
+    return result(QStringLiteral("3.141592653589793"), SqlType::of(Base::Float));
 }
 
 const FunctionRule kRules[] = {
@@ -260,6 +274,18 @@ const FunctionRule kRules[] = {
     {"SQRT", 1, 1, floatFunction},
     {"SQUARE", 1, 1, floatFunction},
     {"POWER", 2, 2, floatFunction},
+    {"LOG", 1, 2, floatFunction},
+    {"LOG10", 1, 1, floatFunction},
+    {"EXP", 1, 1, floatFunction},
+    {"SIN", 1, 1, floatFunction},
+    {"COS", 1, 1, floatFunction},
+    {"TAN", 1, 1, floatFunction},
+    {"COT", 1, 1, floatFunction},
+    {"ASIN", 1, 1, floatFunction},
+    {"ACOS", 1, 1, floatFunction},
+    {"ATAN", 1, 1, floatFunction},
+    {"ATN2", 2, 2, floatFunction},
+    {"PI", 0, 0, pi},
 };
 
 const FunctionRule *findRule(const QString &upperName)

@@ -148,7 +148,15 @@ TypedSql replicate(FunctionCall &c)
 {
     const TypedSql a = c.arg(0);
     const QString text = c.text(a);
-    return result(QStringLiteral("tsql_replicate(%1, %2)").arg(text, c.number(1, Base::Int)), SqlType::text(a.type.unicode));
+    const QString count = c.number(1, Base::Int);
+    if (a.type.isText() && a.type.length < 0)
+        return result(QStringLiteral("tsql_replicate(%1, %2)").arg(text, count), SqlType::text(a.type.unicode));
+    // Unless its text is max, the result stops at 8000 bytes (4000
+    // characters); building stops once it holds that many in any encoding.
+    const int cap = a.type.unicode ? 4000 : 8000;
+    return result(QStringLiteral("tsql_text(tsql_replicate(%1, %2, %3), %4, 0, -1, %5)")
+                      .arg(text, count, S(4 * cap), S(cap), S(a.type.unicode ? 1 : 0)),
+                  SqlType::text(a.type.unicode, cap));
 }
 
 TypedSql stuff(FunctionCall &c)

@@ -384,6 +384,52 @@ void fnAbs(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_double(ctx, std::fabs(n.d));
 }
 
+// tsql_math(name, x [, y]): the float functions by their T-SQL names. A
+// value outside a function's domain (SQRT(-1), LOG(0), ASIN(1.1)) is error
+// 3623 on the server, never a NULL or an infinity.
+void fnMath(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    double a[2] = {0, 0};
+    for (int i = 1; i < argc; ++i) {
+        if (isNull(argv[i]))
+            return sqlite3_result_null(ctx);
+        Number n;
+        if (!toNumber(ctx, argv[i], TargetFloat, false, &n))
+            return;
+        a[i - 1] = n.asDouble();
+    }
+    const std::string_view name = textOf(argv[0]);
+    const double x = a[0];
+    double r;
+    if (name == "SQRT")
+        r = x < 0 ? qQNaN() : std::sqrt(x);
+    else if (name == "LOG")
+        r = argc > 2 ? std::log(x) / std::log(a[1]) : std::log(x);
+    else if (name == "LOG10")
+        r = std::log10(x);
+    else if (name == "EXP")
+        r = std::exp(x);
+    else if (name == "SIN")
+        r = std::sin(x);
+    else if (name == "COS")
+        r = std::cos(x);
+    else if (name == "TAN")
+        r = std::tan(x);
+    else if (name == "COT")
+        r = 1 / std::tan(x);
+    else if (name == "ASIN")
+        r = std::asin(x);
+    else if (name == "ACOS")
+        r = std::acos(x);
+    else if (name == "ATAN")
+        r = std::atan(x);
+    else // ATN2
+        r = std::atan2(x, a[1]);
+    if (!std::isfinite(r))
+        return raise(ctx, 3623, QStringLiteral("An invalid floating point operation occurred."));
+    sqlite3_result_double(ctx, r);
+}
+
 void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (isNull(argv[0]) || isNull(argv[1]))
@@ -432,6 +478,8 @@ const FunctionDef kFunctions[] = {
     {"tsql_money", 3, fnMoney, true, true},
     {"tsql_float", 2, fnFloat, true, true},
     {"tsql_abs", 1, fnAbs, true},
+    {"tsql_math", 2, fnMath, true},
+    {"tsql_math", 3, fnMath, true},
     {"tsql_round", 2, fnRound, true},
     {"tsql_round", 3, fnRound, true},
     {"tsql_floor", 1, fnFloorCeiling<false>, true},

@@ -30,16 +30,21 @@ void append(std::string &out, UChar32 c)
     out.append(buf, std::size_t(n));
 }
 
-// tsql_replicate(text, n): NULL for a negative count, as SPACE does too.
-void fnReplicate(sqlite3_context *ctx, int, sqlite3_value **argv)
+// tsql_replicate(text, n [, limit]): NULL for a negative count, as SPACE
+// does too; with a limit, no more copies once the result holds limit bytes.
+void fnReplicate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (isNull(argv[0]) || isNull(argv[1]))
         return sqlite3_result_null(ctx);
-    const std::int64_t n = integer(argv[1]);
+    std::int64_t n = integer(argv[1]);
     if (n < 0)
         return sqlite3_result_null(ctx);
     const std::string_view s = textOf(argv[0]);
-    if (s.size() * std::size_t(n) > std::size_t(1) << 30)
+    if (s.empty())
+        n = 0;
+    else if (argc > 2)
+        n = std::min<std::int64_t>(n, (integer(argv[2]) + std::int64_t(s.size()) - 1) / std::int64_t(s.size()));
+    if (n > 0 && s.size() > (std::size_t(1) << 30) / std::size_t(n))
         return sqlite3_result_error_toobig(ctx);
     std::string out;
     out.reserve(s.size() * std::size_t(n));
@@ -401,6 +406,7 @@ sqlite3_module splitModule()
 
 const FunctionDef kFunctions[] = {
     {"tsql_replicate", 2, fnReplicate, true},
+    {"tsql_replicate", 3, fnReplicate, true},
     {"tsql_stuff", 4, fnStuff, true},
     {"tsql_reverse", 1, fnReverse, true},
     {"tsql_concat_ws", -1, fnConcatWs, true},
