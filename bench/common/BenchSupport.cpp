@@ -126,9 +126,9 @@ long long countLines(const std::string &path)
 }
 
 ShellStatement::ShellStatement(std::string program, std::string database, std::string pragmas, std::string statement,
-                               std::string workPath, std::string setup)
+                               std::string workPath, std::string setup, bool twice)
     : m_program(std::move(program)), m_database(std::move(database)), m_pragmas(std::move(pragmas)),
-      m_statement(std::move(statement)), m_work(std::move(workPath)), m_setup(std::move(setup))
+      m_statement(std::move(statement)), m_work(std::move(workPath)), m_setup(std::move(setup)), m_twice(twice)
 {
     writeFile(m_work + ".timed.sql", script("/dev/null", true));
     writeFile(m_work + ".count.sql", script(m_work + ".rows", false));
@@ -142,7 +142,10 @@ ShellStatement::~ShellStatement()
 
 std::string ShellStatement::script(const std::string &output, bool timed) const
 {
-    std::string s = ".output /dev/null\n" + m_setup + m_pragmas + "\n.output " + output + "\n";
+    std::string s = ".output /dev/null\n" + m_setup + m_pragmas + "\n";
+    if (timed && m_twice)
+        s += m_statement + "\n";
+    s += ".output " + output + "\n";
     if (timed)
         s += ".timer on\n";
     return s + m_statement + "\n";

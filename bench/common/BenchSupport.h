@@ -41,12 +41,13 @@ long long countLines(const std::string &path);
 // The sqlite3 shell timing one statement from inside, as a benchmark times
 // its own side in its process: the script sets the pragmas with output
 // off, then runs the statement under .timer with its rows sent to
-// /dev/null. rowCount() runs it once more with the rows into a file and
-// counts them.
+// /dev/null (with `twice`, two times, the second timed: warm in its
+// process, as a program's statement on a connection already open).
+// rowCount() runs it once more with the rows into a file and counts them.
 class ShellStatement {
 public:
     ShellStatement(std::string program, std::string database, std::string pragmas, std::string statement,
-                   std::string workPath, std::string setup = {});
+                   std::string workPath, std::string setup = {}, bool twice = false);
     ~ShellStatement();
     ShellStatement(const ShellStatement &) = delete;
     ShellStatement &operator=(const ShellStatement &) = delete;
@@ -59,6 +60,7 @@ private:
     std::string script(const std::string &output, bool timed) const;
 
     std::string m_program, m_database, m_pragmas, m_statement, m_work, m_setup;
+    bool m_twice = false;
 };
 
 // Anonymous memory of this process (heap and anonymous maps, not file

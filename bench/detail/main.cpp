@@ -1,10 +1,12 @@
-// Detail and sort benchmark, both sides timed the same way: from inside
-// their own process with the same clocks (getrusage CPU and the monotonic
-// wall clock), the program on a connection that stays open, as a window's,
-// the sqlite3 shell by its .timer on the statement alone, with its rows
-// sent to /dev/null. Runs are interleaved (ours first, then the shell
-// first, ...) after a warm-up each; medians of CPU time are compared with
-// the goal, and every shell's row count is checked against ours.
+// Detail and sort benchmark, both sides timed the same way: each run a
+// process of its own on each side, the work done once untimed and then
+// again timed from inside with the same clocks (getrusage CPU and the
+// monotonic wall clock): the program through qkvtbom-bench-detail-query on
+// a connection already open, as a window's, the sqlite3 shell by its .timer
+// on the statement's second run, with its rows sent to /dev/null. Runs are
+// interleaved (ours first, then the shell first, ...) after a warm-up each;
+// medians of CPU time are compared with the goal, and every shell's row
+// count is checked against ours.
 //  - detail of a header with 10,000 and with 100,000 lines: the detail
 //    statement through data::Query against the same query written natively
 //    for SQLite (goal: at most 1.10 times the shell);
@@ -22,11 +24,6 @@
 #include "BenchSupport.h"
 #include "BigHeaders.h"
 #include "bom/BomStatements.h"
-#include "data/Connection.h"
-#include "data/ConnectionSettings.h"
-#include "data/ConnectionString.h"
-#include "data/DataError.h"
-#include "data/Query.h"
 #include "search/SearchStatements.h"
 
 #include <QCoreApplication>
@@ -59,25 +56,6 @@ const char *NativeBrowse =
     " CASE WHEN MF007='1' THEN '1:系統轉入' ELSE CASE WHEN MF007='2' THEN '2:自行轉入'"
     " ELSE CASE WHEN MF007='3' THEN '3:轉入後修改' END END END AS MF007"
     " FROM KVTMF, KVTMC WHERE KVTMF.MF001=KVTMC.MC001 ORDER BY MF001";
-
-class Company {
-public:
-    explicit Company(const QString &dir)
-    {
-        data::ConnectionSettings settings;
-        settings.DbServer = dir;
-        m_connection.setLoginPrompt(false);
-        m_connection.setConnectionString(data::buildConnectionString(settings, QStringLiteral("A01")));
-        m_connection.setCommandTimeout(0);
-        m_connection.open();
-        m_query.setConnection(&m_connection);
-    }
-    data::Query &query() { return m_query; }
-
-private:
-    data::Connection m_connection;
-    data::Query m_query;
-};
 
 long long rowsOf(const std::string &file, const char *table)
 {
@@ -118,6 +96,23 @@ std::string sortTable(const std::string &dir, long long rows)
         throw std::runtime_error("cannot make the sort table: " + message);
     std::rename(temporary.c_str(), file.c_str());
     return file;
+}
+
+// Our side: one run of qkvtbom-bench-detail-query, its own timing of the
+// second open (or sort) and the rows it holds.
+struct OursRun {
+    Sample sample;
+    long long rows = -1;
+};
+
+OursRun runOurs(const std::vector<std::string> &argv, const std::string &out)
+{
+    bench::runProcess(argv, "/dev/null", out);
+    OursRun r;
+    if (std::sscanf(bench::readFile(out).c_str(), "rows %lld cpu %lf wall %lf", &r.rows, &r.sample.cpu,
+                    &r.sample.wall) != 3)
+        throw std::runtime_error(argv[0] + " printed no timing");
+    return r;
 }
 
 void compare(const char *what, double goal, int runs, const std::function<Sample()> &ours,
@@ -176,39 +171,35 @@ int main(int argc, char **argv)
     try {
         for (int lines : {10000, 100000})
             bench::addBigHeader(database, lines);
-        Company company(dir);
-        data::Query &q = company.query();
+        const std::string program = bin + "/qkvtbom-bench-detail-query", out = work + ".ours", batch = work + ".sql";
         for (int lines : {10000, 100000}) {
             const QString item = QString::fromStdString(bench::bigItem(lines));
             const QString date = QString::fromLatin1(bench::BigDate);
-            const QStringList statement = bom::detailStatement(item, date);
+            bench::writeFile(batch, bom::detailStatement(item, date).join(QStringLiteral("\r\n")).toStdString());
+            const std::vector<std::string> argv = {program, "--data", dir.toStdString(), "--batch", batch};
             const bench::ShellStatement shell(sqlite3Program, database, Pragmas,
                                               bench::nativeDetail(item.toStdString(), bench::BigDate),
-                                              work + "-detail");
-            auto ours = [&] {
-                q.close(); // the previous result is freed outside the timing
-                return bench::timeIt([&] { q.openWith(statement); });
-            };
-            ours(); // the twins of a new file are made before the figures
+                                              work + "-detail", {}, true);
+            const long long rows = runOurs(argv, out).rows; // the twins of a new file are made before the figures
             const std::string what = "detail of " + std::to_string(lines) + " lines";
-            compare(what.c_str(), DetailGoal, runs, ours, shell, q.recordCount());
+            compare(what.c_str(), DetailGoal, runs, [&] { return runOurs(argv, out).sample; }, shell, rows);
         }
 
-        q.openWith(search::browseStatement(bom::queryFields(), bom::queryTables(), bom::queryKeyPrefix(), QString()));
-        const std::string table = sortTable(dir.toStdString(), q.recordCount());
+        bench::writeFile(batch, search::browseStatement(bom::queryFields(), bom::queryTables(), bom::queryKeyPrefix(),
+                                                        QString())
+                                    .join(QStringLiteral("\r\n"))
+                                    .toStdString());
+        const std::vector<std::string> argv = {program, "--data", dir.toStdString(), "--batch", batch, "--sort",
+                                               "MC002"};
+        const long long rows = runOurs(argv, out).rows;
+        const std::string table = sortTable(dir.toStdString(), rows);
         const bench::ShellStatement shell(sqlite3Program, table, Pragmas,
                                           "SELECT rowid FROM browse ORDER BY MC002 COLLATE TSQL_CI;", work + "-sort",
-                                          ".load " + bin + "/libqkvtbom_bench_collation\n");
-        const int key = q.fieldIndex(QStringLiteral("MF001")), name = q.fieldIndex(QStringLiteral("MC002"));
-        auto ours = [&] {
-            q.sortRows(key, data::SortOrder::Ascending); // the server's order again, untimed
-            return bench::timeIt([&] { q.sortRows(name, data::SortOrder::Ascending); });
-        };
-        const std::string what = "sort by MC002 of " + std::to_string(q.recordCount()) + " rows";
-        compare(what.c_str(), SortGoal, runs, ours, shell, q.recordCount());
-    } catch (const data::DataError &e) {
-        std::fprintf(stderr, "qkvtbom-bench-detail: Msg %d: %s\n", e.number(), qPrintable(e.message()));
-        return 1;
+                                          ".load " + bin + "/libqkvtbom_bench_collation\n", true);
+        const std::string what = "sort by MC002 of " + std::to_string(rows) + " rows";
+        compare(what.c_str(), SortGoal, runs, [&] { return runOurs(argv, out).sample; }, shell, rows);
+        std::remove(out.c_str());
+        std::remove(batch.c_str());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "qkvtbom-bench-detail: %s\n", e.what());
         return 1;
