@@ -45,10 +45,11 @@ class TitleHeader : public QHeaderView {
 public:
     explicit TitleHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
 
-    QSize sizeHint() const override
-    {
-        return {QHeaderView::sizeHint().width(), fontMetrics().height() + 4};
-    }
+    // The table reads only the height. QHeaderView's own width (the widest
+    // title) lays out every title's text again after each change of the
+    // columns, dozens of times while the windows are made; the titles'
+    // length serves as the width instead.
+    QSize sizeHint() const override { return {length(), fontMetrics().height() + 4}; }
 
 protected:
     void paintSection(QPainter *p, const QRect &rect, int logical) const override
