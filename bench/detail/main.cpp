@@ -176,28 +176,28 @@ int main(int argc, char **argv)
             const QString item = QString::fromStdString(bench::bigItem(lines));
             const QString date = QString::fromLatin1(bench::BigDate);
             bench::writeFile(batch, bom::detailStatement(item, date).join(QStringLiteral("\r\n")).toStdString());
-            const std::vector<std::string> argv = {program, "--data", dir.toStdString(), "--batch", batch};
+            const std::vector<std::string> command = {program, "--data", dir.toStdString(), "--batch", batch};
             const bench::ShellStatement shell(sqlite3Program, database, Pragmas,
                                               bench::nativeDetail(item.toStdString(), bench::BigDate),
                                               work + "-detail", {}, true);
-            const long long rows = runOurs(argv, out).rows; // the twins of a new file are made before the figures
+            const long long rows = runOurs(command, out).rows; // the twins of a new file are made before the figures
             const std::string what = "detail of " + std::to_string(lines) + " lines";
-            compare(what.c_str(), DetailGoal, runs, [&] { return runOurs(argv, out).sample; }, shell, rows);
+            compare(what.c_str(), DetailGoal, runs, [&] { return runOurs(command, out).sample; }, shell, rows);
         }
 
         bench::writeFile(batch, search::browseStatement(bom::queryFields(), bom::queryTables(), bom::queryKeyPrefix(),
                                                         QString())
                                     .join(QStringLiteral("\r\n"))
                                     .toStdString());
-        const std::vector<std::string> argv = {program, "--data", dir.toStdString(), "--batch", batch, "--sort",
+        const std::vector<std::string> command = {program, "--data", dir.toStdString(), "--batch", batch, "--sort",
                                                "MC002"};
-        const long long rows = runOurs(argv, out).rows;
+        const long long rows = runOurs(command, out).rows;
         const std::string table = sortTable(dir.toStdString(), rows);
         const bench::ShellStatement shell(sqlite3Program, table, Pragmas,
                                           "SELECT rowid FROM browse ORDER BY MC002 COLLATE TSQL_CI;", work + "-sort",
                                           ".load " + bin + "/libqkvtbom_bench_collation\n", true);
         const std::string what = "sort by MC002 of " + std::to_string(rows) + " rows";
-        compare(what.c_str(), SortGoal, runs, [&] { return runOurs(argv, out).sample; }, shell, rows);
+        compare(what.c_str(), SortGoal, runs, [&] { return runOurs(command, out).sample; }, shell, rows);
         std::remove(out.c_str());
         std::remove(batch.c_str());
     } catch (const std::exception &e) {
