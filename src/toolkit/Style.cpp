@@ -93,8 +93,12 @@ QFont windowFont(const QString &name, int height, bool bold)
 
 QFont messageFont()
 {
-    // The system's message font: its Ming face at 9 points.
-    return windowFont(QStringLiteral("新細明體"), -12);
+    // The system's message font at 9 points: Chinese in its Ming face, Latin
+    // proportional as that font's own is (the Ming face's Latin letters here
+    // are all one width, "Ctrl+C" and file names would read as typed on a
+    // terminal). The same faces as the windows' sans serif, so that popups
+    // add no fallback search of their own at start-up.
+    return windowFont(QStringLiteral("MS Shell Dlg"), -12);
 }
 
 void useSubstituteFonts()

@@ -30,7 +30,8 @@ QStringList substituteFaces(const QString &name);
 // The pixel size the substitutes are drawn at for a requested height.
 int substitutePixelSize(int height);
 
-// The font of message boxes, tooltips and the toolkit's own dialogs.
+// The font of message boxes, tooltips, menus and the toolkit's own dialogs:
+// everything that has no window font of its own.
 QFont messageFont();
 
 // Registers the substitutes under the family names the windows use, so that

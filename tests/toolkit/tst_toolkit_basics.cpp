@@ -14,6 +14,7 @@
 #include <QTextLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTest>
@@ -30,6 +31,7 @@ private slots:
     void guardReportsAndGoesOn();
     void fontSubstitutes_data();
     void fontSubstitutes();
+    void popupFontIsProportional();
     void shortDateFormatSetting();
     void messageBoxFitsCaptionAndText_data();
     void messageBoxFitsCaptionAndText();
@@ -161,6 +163,32 @@ void TestBasics::fontSubstitutes()
     const QList<QGlyphRun> runs = layout.glyphRuns();
     QCOMPARE(runs.size(), 1);
     QCOMPARE(runs[0].rawFont().familyName(), QStringLiteral("AR PL UMing TW"));
+}
+
+// Menus, file dialogs and progress windows have no window font of their own:
+// the application's font draws their Latin text ("Ctrl+C", "Excel", file
+// names) in the proportional face and their Chinese in the Ming face.
+void TestBasics::popupFontIsProportional()
+{
+    toolkit::useSubstituteFonts();
+    QWidget window;
+    QMenu menu(&window);
+    const QFont font = menu.font();
+    const QFontMetrics metrics(font);
+    QVERIFY2(metrics.horizontalAdvance(QStringLiteral("iiii")) < metrics.horizontalAdvance(QStringLiteral("MMMM")),
+             qPrintable(QFontInfo(font).family()));
+    const QString text = QStringLiteral("複製 Ctrl+C");
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const auto familyOf = [&](const QString &part) {
+        const QList<QGlyphRun> runs = layout.glyphRuns(int(text.indexOf(part)), int(part.size()));
+        return runs.size() == 1 ? runs[0].rawFont().familyName() : QStringLiteral("%1 runs").arg(runs.size());
+    };
+    QCOMPARE(familyOf(QStringLiteral("Ctrl+C")), QStringLiteral("PT Sans"));
+    QCOMPARE(familyOf(QStringLiteral("複製")), QStringLiteral("AR PL UMing TW"));
+    QCOMPARE(QFontInfo(font).pixelSize(), 12);
 }
 
 void TestBasics::shortDateFormatSetting()
