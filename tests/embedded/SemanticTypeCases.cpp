@@ -76,6 +76,16 @@ void typeCases()
     q("money arithmetic", "SELECT CAST(10.3496847 AS money), $1 / $3, $10 / 4, $1.5 * 2, $1.5 * 2.0, DATALENGTH($1), DATALENGTH(CAST(1 AS smallmoney))",
       "10.3497,0.3333,2.5000,3.0000,3.00000,8,4");
     q("money aggregates", "SELECT AVG(v), SUM(v) FROM (VALUES (CAST(1 AS money)), ($2)) t(v)", "1.5000,3.0000");
+    // SUM and AVG of the integer types are int, which the sum must fit; bit
+    // takes neither
+    q("sum and avg of int", "SELECT SUM(v), AVG(v), SUM(DISTINCT v), AVG(-v) FROM (VALUES (2147483647), (-1), (-1), (-7)) t(v)",
+      "2147483638,536870909,2147483639,-536870909");
+    q("sum and avg of tinyint are int", "SELECT SUM(v), AVG(v) FROM (VALUES (CAST(200 AS tinyint)), (CAST(250 AS tinyint))) t(v)", "450,225");
+    q("sum past the int range", "SELECT SUM(v) FROM (VALUES (2147483647), (1)) t(v)", "ERR:8115");
+    q("avg whose sum is past the int range", "SELECT AVG(v) FROM (VALUES (2147483647), (1)) t(v)", "ERR:8115");
+    q("sum of bigint", "SELECT SUM(CAST(v AS bigint)) FROM (VALUES (2147483647), (1)) t(v)", "2147483648");
+    q("sum of bit", "SELECT SUM(CAST(1 AS bit))", "ERR:8117");
+    q("avg of bit", "SELECT AVG(CAST(1 AS bit))", "ERR:8117");
     q("money in too short a text", "SELECT CAST($123.45 AS varchar(3))", "ERR:8115");
     // text as money: a currency symbol, a sign, commas anywhere before the point
     q("money from text", "SELECT CAST('$444,123.45' AS money), CAST('1,000' AS money), CAST('-$1.5' AS money), CAST('$-1.5' AS money),"

@@ -38,13 +38,16 @@ TypedSql sumAvg(FunctionCall &c)
         c.fail(102, QStringLiteral("Incorrect syntax near '*'."));
     const TypedSql a = c.arg(0);
     const QString distinct = c.expr().distinct ? QStringLiteral("DISTINCT ") : QString();
-    if (a.type.isText() || a.type.isDate())
+    if (a.type.isText() || a.type.isDate() || a.type.base == Base::Bit)
         c.fail(8117, QStringLiteral("Operand data type %1 is invalid for %2 operator.")
                          .arg(typeName(a.type),
                               c.lowerName()));
     const QString v = a.type.base == Base::Unknown ? QStringLiteral("tsql_num(%1, 3, 0)").arg(a.sql) : a.sql;
     if (c.name() == QLatin1String("SUM")) {
-        SqlType type = a.type.base == Base::Int || a.type.base == Base::Bit ? SqlType::of(Base::Int) : a.type;
+        // The sum of tinyint, smallint or int is an int, which it can overflow.
+        if (a.type.base == Base::Int)
+            return result(QStringLiteral("tsql_int32(sum(%1%2))").arg(distinct, v), SqlType::of(Base::Int));
+        SqlType type = a.type;
         if (a.type.money) {
             type = moneyType();
         } else if (a.type.base == Base::Numeric) {
@@ -53,7 +56,11 @@ TypedSql sumAvg(FunctionCall &c)
         }
         return result(QStringLiteral("sum(%1%2)").arg(distinct, v), type);
     }
-    if (a.type.base == Base::Int || a.type.base == Base::BigInt || a.type.base == Base::Bit)
+    // AVG divides the sum, which must fit the result's type (int for the
+    // smaller integers too).
+    if (a.type.base == Base::Int)
+        return result(QStringLiteral("(tsql_int32(sum(%1%2)) / count(%1%2))").arg(distinct, v), SqlType::of(Base::Int));
+    if (a.type.base == Base::BigInt)
         return result(QStringLiteral("CAST(avg(%1%2) AS INTEGER)").arg(distinct, v), a.type);
     const QString sql = QStringLiteral("avg(%1%2)").arg(distinct, v);
     if (a.type.money)
