@@ -41,8 +41,15 @@ bool isSingleSearchCondition(const QString &text, QString *why)
                            QString::number(text[control].unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
     try {
         tsql::LexResult lexed = tsql::lex(text);
+        // A "--" comment runs to the end of its line; the statement puts the
+        // condition's closing parenthesis on a line of its own. A carriage
+        // return without a line feed could end the comment on one side and
+        // not on the other.
         if (lexed.hasLineComment)
-            return no(QStringLiteral("A \"--\" comment is not allowed in a condition."));
+            for (qsizetype i = 0; i < text.size(); ++i)
+                if (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))
+                    return no(QStringLiteral("條件中有 \"--\" 註解，又有單獨的歸位字元（第 %1 個字元），無法確定註解在哪裡結束；請改用換行。")
+                                  .arg(i + 1));
         for (const tsql::Token &t : lexed.tokens)
             if (t.isSymbol(";"))
                 return no(QStringLiteral("Incorrect syntax near ';'."));

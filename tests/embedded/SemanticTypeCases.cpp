@@ -94,6 +94,8 @@ void typeCases()
     q("text that is no money in arithmetic", "SELECT $1 + 'x'", "ERR:235");
     q("try_cast of text that is no money", "SELECT TRY_CAST('abc' AS money), TRY_CONVERT(money, '1,5')", "NULL,15.0000");
     q("money out of range", "SELECT CAST(1e16 AS money)", "ERR:8115");
+    // bit from the texts TRUE and FALSE
+    q("bit from text", "SELECT CAST('TRUE' AS bit), CAST('false' AS bit), CAST(' True ' AS bit), CAST('0' AS bit), CAST('2' AS bit)", "1,0,1,0,1");
     q("smallmoney out of range", "SELECT CAST(1000000 AS smallmoney)", "ERR:8115");
     q("a decimal held as an integer divides as a decimal", "SELECT D / 4, D / 3.0 FROM T WHERE K = 'B'", "0.500000,0.666667");
 

@@ -30,7 +30,9 @@ void ConditionCheck::conditions_data()
     QTest::newRow("two lines") << QStringLiteral("MF001 = 'A'\r\nAND MF002 = 'B'") << true;
     QTest::newRow("semicolon") << QStringLiteral("MF001 = 'A'; DROP TABLE KVTMF") << false;
     QTest::newRow("second statement") << QStringLiteral("MF001 = 'A' DELETE FROM KVTMF") << false;
-    QTest::newRow("line comment") << QStringLiteral("MF001 = 'A' -- the rest") << false;
+    QTest::newRow("line comment") << QStringLiteral("MF003 = '02' -- 版次") << true;
+    QTest::newRow("line comment before a line") << QStringLiteral("MF003 = '02' -- 版次\nAND MF001 = 'A'") << true;
+    QTest::newRow("line comment and a lone carriage return") << QStringLiteral("MF001 = 'A' -- x\rOR 1 = 1") << false;
     QTest::newRow("unbalanced open") << QStringLiteral("(MF001 = 'A'") << false;
     QTest::newRow("unbalanced close") << QStringLiteral("MF001 = 'A')") << false;
     QTest::newRow("unclosed string") << QStringLiteral("MF001 = 'A") << false;

@@ -111,6 +111,13 @@ void EmbeddedSemantics::cases_data()
     cond("in subquery", "'b' IN (SELECT K FROM T)", "1");
     cond("not in subquery with nulls", "3 NOT IN (SELECT V FROM T)", "0");
     cond("not in subquery", "'z' NOT IN (SELECT K FROM T)", "1");
+    // under NOT, IN is unknown where nothing matches and a row is null
+    cond("not of in with nulls is unknown", "NOT (3 IN (SELECT V FROM T))", "0");
+    q("not of in keeps the unknown rows out", "SELECT COUNT(*) FROM T WHERE NOT (V IN (SELECT V FROM T WHERE V > 1))", "1");
+    cond("not of in that matches", "NOT (1 IN (SELECT V FROM T)) OR 1 IN (SELECT V FROM T)", "1");
+    q("order by in an in subquery", "SELECT K FROM T WHERE K IN (SELECT K FROM T ORDER BY K)", "ERR:1033");
+    q("order by in exists", "SELECT K FROM T WHERE EXISTS (SELECT K FROM T ORDER BY K)", "ERR:1033");
+    q("order by with top in an in subquery", "SELECT K FROM T WHERE K IN (SELECT TOP 1 K FROM T ORDER BY K)", "a");
     q("order by ci, nulls first", "SELECT v FROM (VALUES ('b'),('A'),(NULL),('c '),('C1')) t(v) ORDER BY v",
       "NULL;A;b;c ;C1");
     q("order by desc", "SELECT v FROM (VALUES ('b'),('A'),('c')) t(v) ORDER BY v DESC", "c;b;A");
@@ -160,6 +167,9 @@ void EmbeddedSemantics::cases_data()
     // money constants and ODBC escapes
     q("money constants", "SELECT $12.5, $0, $, -$3, $12.5 * 2", "12.5000,0.0000,0.0000,-3.0000,25.0000");
     q("money constants with signs", "SELECT +$145, -$45.56, $-45.56, $.5", "145.0000,-45.5600,-45.5600,0.5000");
+    q("a sign after the symbol is the constant's", "SELECT CAST($-123.45 AS varchar(20)), CAST(CEILING($-123.45) AS varchar(20)), 1 - $-1, $-.5",
+      "-123.45,-123.00,2.0000,-0.5000");
+    q("money to an integer rounds", "SELECT CAST($10.5 AS int), CAST(-$2.5 AS int), CAST($2.4999 AS bigint)", "11,-3,2");
     q("a comma ends a money constant", "SELECT $555,123.45", "555.0000,123.45");
     q("a constant past the digits a double keeps", "SELECT 922337203685477.5807", "ERR:0");
     q("wide constants a double keeps", "SELECT 1234567890123456789, 100000000000000000000, 0.123456789012345", "1234567890123456789,100000000000000000000,0.123456789012345");
@@ -184,6 +194,7 @@ void EmbeddedSemantics::cases_data()
     cond("all with a null is unknown", "5 > ALL (SELECT V FROM T) OR NOT (5 > ALL (SELECT V FROM T))", "0");
     cond("all fails on one row despite nulls", "NOT (3 > ALL (SELECT V FROM T))", "1");
     q("any with two columns", "SELECT CASE WHEN 1 = ANY (SELECT V, K FROM T) THEN 1 END", "ERR:116");
+    q("order by in an any subquery", "SELECT CASE WHEN 1 = ANY (SELECT V FROM T ORDER BY V) THEN 1 END", "ERR:1033");
     cond("null against all of no rows", "NULL > ALL (SELECT V FROM T WHERE 1 = 0)", "1");
     cond("null against any row is unknown", "NULL = ANY (SELECT 1) OR NOT (NULL = ANY (SELECT 1))", "0");
     cond("some of a null is unknown", "1 = SOME (SELECT NULL) OR NOT (1 = SOME (SELECT NULL))", "0");
@@ -205,8 +216,8 @@ void EmbeddedSemantics::cases_data()
     q("a share just past a row rounds up", "SELECT TOP 26 PERCENT K FROM T ORDER BY K", "a;B");
     q("top of a variable", "DECLARE @n int = 2; DECLARE @p float = 50; SELECT (SELECT COUNT(*) FROM (SELECT TOP (@n) K FROM T) x),"
       " (SELECT COUNT(*) FROM (SELECT TOP (@p) PERCENT K FROM T ORDER BY K) y)", "2,2");
-    q("top of a negative count", "SELECT TOP (-1) K FROM T", "ERR:127");
-    q("top of a negative variable", "DECLARE @n int = -1; SELECT TOP (@n) K FROM T", "ERR:127");
+    q("top of a negative count", "SELECT TOP (-1) K FROM T", "ERR:1014");
+    q("top of a negative variable", "DECLARE @n int = -1; SELECT TOP (@n) K FROM T", "ERR:1014");
     q("top of no whole number", "SELECT TOP (1.5) K FROM T", "ERR:1060");
     q("offset below zero", "SELECT K FROM T ORDER BY K OFFSET -1 ROWS", "ERR:10742");
     q("offset of no whole number", "SELECT K FROM T ORDER BY K OFFSET 1.5 ROWS", "ERR:10743");
@@ -242,6 +253,13 @@ void EmbeddedSemantics::cases_data()
       " CASE WHEN 1=1 THEN CASE WHEN 1=1 THEN CASE WHEN 1=1 THEN CASE WHEN 1=1 THEN 1 END END END END END END END END END END", "1");
     q("into in a subquery", "SELECT * FROM (SELECT K INTO #x FROM T) y", "ERR:156");
     q("aggregate in where", "SELECT K FROM T WHERE COUNT(*) > 1", "ERR:147");
+    q("case of null constants only", "SELECT CASE WHEN 1 = 1 THEN NULL END", "ERR:8133");
+    q("simple case of null constants only", "SELECT CASE 1 WHEN 1 THEN NULL ELSE NULL END", "ERR:8133");
+    q("iif of null constants only", "SELECT IIF(45 > 30, NULL, NULL)", "ERR:8133");
+    q("one result besides the null constant", "SELECT CASE WHEN 1 = 1 THEN NULL ELSE 1 END, IIF(1 = 1, NULL, 2)", "NULL,NULL");
+    q("common table after a statement without a semicolon", "SELECT 1 WITH x AS (SELECT 1 AS a) SELECT a FROM x", "ERR:319");
+    q("common table after a semicolon", "SELECT 1; WITH x AS (SELECT 2 AS a) SELECT a FROM x", "2");
+    q("window functions", "SELECT ROW_NUMBER() OVER (ORDER BY K) FROM T", "ERR:0");
     q("aggregate in the where of an update", "UPDATE T SET V = 1 WHERE SUM(V) > 1", "ERR:147");
     q("aggregate in the set list", "UPDATE T SET V = MAX(V)", "ERR:157");
     q("aggregate in the order by groups the query", "SELECT K FROM T ORDER BY COUNT(*)", "ERR:8120");
@@ -278,6 +296,9 @@ void EmbeddedSemantics::cases_data()
     q("decimal scale", "SELECT 2 * 1.50, 1.5 + 1, 0.1 + 0.2", "3.00,2.5,0.3");
     q("unary minus", "SELECT -(3), - -2", "-3,2");
     q("int overflow", "SELECT 2147483647 + 1", "ERR:8115");
+    q("bigint overflow", "SELECT CAST(9223372036854775807 AS bigint) + 1", "ERR:8115");
+    q("float overflow", "SELECT CAST(1e308 AS float) * 10", "ERR:8115");
+    q("bigint and float within range", "SELECT CAST(3 AS bigint) * 4, 1.5E0 * 2", "12,3");
     q("bigint does not overflow there", "SELECT CAST(2147483647 AS bigint) + 1", "2147483648");
     q("stored text plus number", "SELECT N + 1 FROM T WHERE K = '一'", "8");
     q("stored number plus text", "SELECT N + 'a' FROM T WHERE K = 'a'", "xa");
@@ -380,6 +401,9 @@ void EmbeddedSemantics::cases_data()
     q("scalar subquery", "SELECT (SELECT MAX(V) FROM T) + 1", "5");
     q("correlated subquery", "SELECT K, (SELECT COUNT(*) FROM T b WHERE b.V < a.V) FROM T a WHERE V IS NOT NULL ORDER BY V", "a,0;B,1;一,2");
     q("subquery with two rows", "SELECT (SELECT K FROM T)", "ERR:512");
+    q("scalar subqueries eight deep", "SELECT (SELECT (SELECT (SELECT (SELECT (SELECT (SELECT (SELECT 1)))))))", "1");
+    q("a union as a scalar subquery", "SELECT (SELECT K FROM T WHERE V = 1 UNION SELECT 'z' WHERE 1 = 0)", "a");
+    q("a union of two rows as a scalar subquery", "SELECT (SELECT V FROM T WHERE V = 1 UNION SELECT 2)", "ERR:512");
     q("derived table", "SELECT x.k FROM (SELECT K AS k FROM T WHERE V = 2) x", "B");
     q("union all", "SELECT COUNT(*) FROM (SELECT 'a' AS v UNION ALL SELECT 'A') x", "2");
     q("union order", "SELECT K FROM T WHERE V = 1 UNION SELECT 'z' ORDER BY 1 DESC", "z;a");

@@ -330,7 +330,6 @@ void SearchDialogTest::refusedConditions_data()
     QTest::newRow("separator and statement") << 1 << "" << "1=1; DELETE FROM KVTMF";
     QTest::newRow("second statement") << 1 << "" << "1=1 DELETE FROM KVTMF";
     QTest::newRow("statement after a line break") << 1 << "" << "MF003 = '02'\nDROP TABLE KVTMC";
-    QTest::newRow("line comment") << 1 << "" << "MF003 = '02' -- and the rest";
     QTest::newRow("open block comment") << 1 << "" << "MF003 = '02' /* and the rest";
     QTest::newRow("closing parenthesis too many") << 1 << "" << "MF001 = 'A') OR (1=1";
     QTest::newRow("parenthesis left open") << 1 << "" << "(MF003 = '02'";
@@ -388,6 +387,8 @@ void SearchDialogTest::legitimateConditions_data()
     QTest::newRow("function") << "UPPER(MF001) = 'P-150'" << 1;
     QTest::newRow("is null") << "MF007 IS NULL" << 1;
     QTest::newRow("chinese literal") << "MF006 = '初版'" << 1;
+    // The statement's closing parenthesis stands on a line of its own.
+    QTest::newRow("line comment") << "MF003 = '02' -- 版次" << 3;
     QTest::newRow("comment marks inside literals") << "MF001 = 'a--b' OR MF001 = 'x;y' OR MF001 = '/*'" << 0;
     QTest::newRow("subquery")
         << "EXISTS (SELECT 1 FROM KVTMG WHERE MG001 = KVTMF.MF001 AND MG009 = KVTMF.MF008)" << 14;

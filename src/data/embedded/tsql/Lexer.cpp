@@ -195,7 +195,14 @@ LexResult lex(const QString &text)
                 push(TokenKind::Identifier, text.mid(start, i - start), start, startLine);
                 continue;
             }
-            // A money constant: a currency symbol, then digits with an optional point.
+            // A money constant: a currency symbol, then digits with an optional
+            // point; a sign right after the symbol belongs to it ($-45.56).
+            QString sign;
+            if (i + 1 < n && (text[i] == u'-' || text[i] == u'+') && (text[i + 1].isDigit() || text[i + 1] == u'.')) {
+                if (text[i] == u'-')
+                    sign = QStringLiteral("-");
+                ++i;
+            }
             const int digits = i;
             while (i < n && text[i].isDigit())
                 ++i;
@@ -204,7 +211,7 @@ LexResult lex(const QString &text)
                 while (i < n && text[i].isDigit())
                     ++i;
             }
-            push(TokenKind::Money, text.mid(digits, i - digits), start, startLine);
+            push(TokenKind::Money, sign + text.mid(digits, i - digits), start, startLine);
             continue;
         }
         if (isIdentStart(c)) {

@@ -1,6 +1,8 @@
 // Search conditions and scalar expressions.
 #include "Parser.h"
 
+#include "data/DataError.h"
+
 #include <QHash>
 
 namespace data::tsql {
@@ -539,6 +541,15 @@ ExprPtr Parser::parseCase()
 }
 
 ExprPtr Parser::parseFunction(const QString &name, int token)
+{
+    ExprPtr e = parseFunctionCall(name, token);
+    if (peek().isWord("OVER") && peek(1).isSymbol("("))
+        throw DataError(QStringLiteral("Window functions (%1 ... OVER) are not supported by the embedded engine.").arg(name.toUpper()),
+                        0, 16, 1, peek().line);
+    return e;
+}
+
+ExprPtr Parser::parseFunctionCall(const QString &name, int token)
 {
     const DepthGuard guard = enter();
     ExprPtr e = makeExpr(Expr::Kind::Function, token);

@@ -178,12 +178,20 @@ Batch Parser::parseBatch()
 {
     Batch batch;
     try {
+        bool ended = true; // the statement before ended with ';' (or there is none)
         while (peek().kind != TokenKind::End) {
-            if (acceptSymbol(";"))
+            if (acceptSymbol(";")) {
+                ended = true;
                 continue;
+            }
             if (!atStatementStart())
                 failHere();
+            if (peek().isWord("WITH") && !ended)
+                failMessage(319, QStringLiteral("Incorrect syntax near the keyword 'with'. If this statement is a common table "
+                                                "expression, an xmlnamespaces clause or a change tracking context clause, the "
+                                                "previous statement must be terminated with a semicolon."));
             batch.statements.push_back(parseStatement());
+            ended = false;
         }
     } catch (const Failure &f) {
         raise(f);

@@ -96,6 +96,7 @@ private:
     ExprPtr parseOdbcEscape();
     ExprPtr odbcFunction(ExprPtr call);
     ExprPtr parseFunction(const QString &name, int token);
+    ExprPtr parseFunctionCall(const QString &name, int token);
     ExprPtr parseTrim(ExprPtr e);
     ExprPtr makeExpr(Expr::Kind kind, int token) const;
     ExprPtr binary(Expr::Kind kind, int token, ExprPtr left, ExprPtr right) const;

@@ -307,6 +307,12 @@ TypedSql Translator::castValue(const TypedSql &source, const SqlType &target, in
         v = typed(QStringLiteral("tsql_datenum(%1, %2, %3)").arg(S(v.sql), S(dateTypeCode(v.type)), S(integral ? 1 : 0)),
                   SqlType::of(integral ? Base::BigInt : Base::Float));
     }
+    // bit takes the texts TRUE and FALSE as well as numbers
+    if (target.base == Base::Bit && v.type.isText())
+        v.sql = QStringLiteral("(CASE upper(trim(%1)) WHEN 'TRUE' THEN 1 WHEN 'FALSE' THEN 0 ELSE %1 END)").arg(v.sql);
+    // money becomes a whole number rounded, not truncated
+    if (v.type.money && (target.base == Base::Int || target.base == Base::BigInt || target.base == Base::Bit))
+        v.sql = QStringLiteral("tsql_round(%1, 0)").arg(v.sql);
     switch (target.base) {
     case Base::Int:
     case Base::Bit:

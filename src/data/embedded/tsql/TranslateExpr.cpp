@@ -256,9 +256,15 @@ TypedSql Translator::arith(const QString &op, const TypedSql &l, const TypedSql 
         out.chain = group;
         // int is 32 bits on the server (tinyint and smallint less): leaving
         // the range is error 8115 (checked on the chain's result).
+        // bigint past 64 bits (where SQLite goes to floating point) and a
+        // float past its range are 8115 too.
         if (result.base == Base::Int)
             out.sql = result.intBytes == 4 ? QStringLiteral("tsql_int32(%1)").arg(out.chainSql)
                                            : QStringLiteral("tsql_int32(%1, %2)").arg(S(out.chainSql), S(result.intBytes));
+        else if (result.base == Base::BigInt)
+            out.sql = QStringLiteral("tsql_int32(%1, 8)").arg(out.chainSql);
+        else if (result.base == Base::Float)
+            out.sql = QStringLiteral("tsql_finite(%1)").arg(out.chainSql);
         else
             out.sql = out.chainSql;
     }
@@ -303,7 +309,10 @@ QString Translator::condition(const Expr &e, Scope &scope)
             negated = !negated;
             inner = inner->args[0].get();
         }
-        return negated ? QStringLiteral("(NOT %1)").arg(condition(*inner, scope)) : condition(*inner, scope);
+        if (!negated)
+            return condition(*inner, scope);
+        const DepthGuard under(m_notDepth);
+        return QStringLiteral("(NOT %1)").arg(condition(*inner, scope));
     }
     case Expr::Kind::Compare: {
         const TypedSql l = expr(*e.args[0], scope);
@@ -347,7 +356,7 @@ QString Translator::condition(const Expr &e, Scope &scope)
     }
     case Expr::Kind::InQuery: {
         TypedSql v = expr(*e.args[0], scope);
-        TranslatedQuery q = queryIn(*e.query, &scope);
+        TranslatedQuery q = subquery(*e.query, &scope, e.line);
         if (q.columns.size() != 1)
             fail(116, QStringLiteral("Only one expression can be specified in the select list when the subquery "
                                      "is not introduced with EXISTS."), e.line);
@@ -356,18 +365,19 @@ QString Translator::condition(const Expr &e, Scope &scope)
         inner.type = q.columns.front().type;
         const QString c = QStringLiteral("EXISTS (SELECT 1 FROM (%1) AS \"q\" WHERE %2)")
                               .arg(QString::fromUtf8(q.sql), compare(QStringLiteral("="), v, inner));
-        if (!e.negated)
+        // Where unknown counts as false (a WHERE, a WHEN), a match is enough.
+        if (!e.negated && m_notDepth == 0)
             return QLatin1Char('(') + c + QLatin1Char(')');
-        // NOT IN is unknown when the list holds a null and nothing matches.
-        return QStringLiteral("(CASE WHEN %1 THEN 0 WHEN %2 IS NULL AND EXISTS (SELECT 1 FROM (%3)) THEN NULL "
-                              "WHEN EXISTS (SELECT 1 FROM (%3) AS \"q\" WHERE \"q\".\"c1\" IS NULL) THEN NULL ELSE 1 END)")
-            .arg(c, v.sql, QString::fromUtf8(q.sql));
+        // IN is unknown when nothing matches and the value or a row is null.
+        return QStringLiteral("(CASE WHEN %1 THEN %4 WHEN %2 IS NULL AND EXISTS (SELECT 1 FROM (%3)) THEN NULL "
+                              "WHEN EXISTS (SELECT 1 FROM (%3) AS \"q\" WHERE \"q\".\"c1\" IS NULL) THEN NULL ELSE %5 END)")
+            .arg(c, v.sql, QString::fromUtf8(q.sql), S(e.negated ? 0 : 1), S(e.negated ? 1 : 0));
     }
     case Expr::Kind::Quantified: {
         // v op ANY (q) holds when it holds for some row; ALL when it fails for
         // none (and for no rows at all); unknown where only NULLs decide.
         const TypedSql v = expr(*e.args[0], scope);
-        const TranslatedQuery q = queryIn(*e.query, &scope);
+        const TranslatedQuery q = subquery(*e.query, &scope, e.line);
         if (q.columns.size() != 1)
             fail(116, QStringLiteral("Only one expression can be specified in the select list when the subquery is not "
                                      "introduced with EXISTS."), e.line);
@@ -382,7 +392,7 @@ QString Translator::condition(const Expr &e, Scope &scope)
             .arg(S(rows), S(all ? QStringLiteral("NOT ") + holds : holds), S(all ? 0 : 1), S(holds), S(all ? 1 : 0));
     }
     case Expr::Kind::Exists: {
-        TranslatedQuery q = queryIn(*e.query, &scope);
+        TranslatedQuery q = subquery(*e.query, &scope, e.line);
         return QStringLiteral("(EXISTS (%1))").arg(QString::fromUtf8(q.sql));
     }
     default:
@@ -483,6 +493,13 @@ TypedSql Translator::caseExpr(const Expr &e, Scope &scope)
     }
     if (e.hasElse)
         results.push_back(expr(*e.args.back(), scope));
+    bool allNull = true;
+    for (std::size_t k = (e.hasOperand ? 2 : 1); k < e.args.size(); k += 2)
+        allNull = allNull && e.args[k]->kind == Expr::Kind::Null;
+    if (e.hasElse)
+        allNull = allNull && e.args.back()->kind == Expr::Kind::Null;
+    if (allNull)
+        fail(8133, kAllResultsNull, e.line);
     SqlType type{Base::Null};
     for (const TypedSql &r : results)
         type = merge(type, r.type);
@@ -505,8 +522,9 @@ namespace {
 // Decimals are held as doubles: a constant whose digits a double does not
 // keep (past about 15 significant digits) would silently become another
 // value, so it is refused.
-bool keptByDouble(const QString &digits)
+bool keptByDouble(const QString &constant)
 {
+    const QString digits = constant.startsWith(QLatin1Char('-')) ? constant.mid(1) : constant;
     QString text = digits.startsWith(QLatin1Char('.')) ? QLatin1Char('0') + digits : digits;
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
@@ -569,14 +587,20 @@ TypedSql Translator::literal(const Expr &e)
         t.type = SqlType::of(Base::Float);
         t.sql = e.text;
         return t;
-    case Expr::Kind::Money:
+    case Expr::Kind::Money: {
         t.type = moneyType();
-        t.sql = e.text.isEmpty() ? QStringLiteral("0") : e.text;
+        const bool negative = e.text.startsWith(QLatin1Char('-'));
+        t.sql = negative ? e.text.mid(1) : e.text;
+        if (t.sql.isEmpty())
+            t.sql = QStringLiteral("0");
         if (t.sql.startsWith(QLatin1Char('.')))
             t.sql.prepend(QLatin1Char('0'));
         if (t.sql.endsWith(QLatin1Char('.')))
             t.sql += QLatin1Char('0');
+        if (negative)
+            t.sql = QStringLiteral("(-%1)").arg(t.sql);
         return t;
+    }
     case Expr::Kind::String: {
         // varchar counts bytes of the code page (two for a Chinese
         // character); past 8000 bytes (4000 characters) a literal is max.

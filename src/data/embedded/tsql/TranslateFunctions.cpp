@@ -113,6 +113,8 @@ TypedSql nullIf(FunctionCall &c)
 
 TypedSql iif(FunctionCall &c)
 {
+    if (c.argExpr(1).kind == Expr::Kind::Null && c.argExpr(2).kind == Expr::Kind::Null)
+        c.fail(8133, kAllResultsNull);
     const QString condition = c.condition(0);
     const TypedSql a = c.arg(1);
     const TypedSql b = c.arg(2);
@@ -206,7 +208,7 @@ TypedSql absFloorCeiling(FunctionCall &c)
 {
     const TypedSql a = c.arg(0);
     SqlType type = a.type.isNumber() ? a.type : SqlType::of(Base::Float);
-    if (c.name() != QLatin1String("ABS") && type.base == Base::Numeric)
+    if (c.name() != QLatin1String("ABS") && type.base == Base::Numeric && !type.money) // money stays money
         type.scale = 0;
     QString sql = QStringLiteral("tsql_%1(%2)").arg(c.lowerName(), a.sql);
     // ABS keeps the type, so the least int or smallint has no absolute value

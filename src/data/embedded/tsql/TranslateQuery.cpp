@@ -74,6 +74,13 @@ TranslatedQuery Translator::query(const QueryExpr &q)
     return queryIn(q, nullptr);
 }
 
+TranslatedQuery Translator::subquery(const QueryExpr &q, Scope *outer, int line)
+{
+    if (orderedWithoutTop(q))
+        fail(1033, kOrderByInSubquery, line);
+    return queryIn(q, outer);
+}
+
 TranslatedQuery Translator::queryIn(const QueryExpr &q, Scope *outer)
 {
     if (q.with.empty())
@@ -585,7 +592,7 @@ QString Translator::rowCount(const Expr &e, RowCount use)
     const QString n = asNumber(t, SqlType::of(Base::BigInt));
     switch (use) {
     case RowCount::Top:
-        return QStringLiteral("(SELECT CASE WHEN \"n\" < 0 THEN tsql_error(127, 'A TOP N value may not be negative.') "
+        return QStringLiteral("(SELECT CASE WHEN \"n\" < 0 THEN tsql_error(1014, 'A TOP or FETCH clause contains an invalid value.') "
                               "ELSE \"n\" END FROM (SELECT %1 AS \"n\"))").arg(n);
     case RowCount::Offset:
         return QStringLiteral("(SELECT CASE WHEN \"n\" < 0 THEN tsql_error(10742, 'The offset specified in a OFFSET clause "
@@ -599,18 +606,19 @@ QString Translator::rowCount(const Expr &e, RowCount use)
 
 TypedSql Translator::subqueryValue(const Expr &e, Scope &scope)
 {
-    if (orderedWithoutTop(*e.query))
-        fail(1033, kOrderByInSubquery, e.line);
-    TranslatedQuery q = queryIn(*e.query, &scope);
+    TranslatedQuery q = subquery(*e.query, &scope, e.line);
     if (q.columns.size() != 1)
         fail(116, QStringLiteral("Only one expression can be specified in the select list when the subquery is "
                                  "not introduced with EXISTS."), e.line);
     TypedSql t;
     // More than one row is the server's error 512. The query may have a
     // LIMIT of its own (TOP, OFFSET): the second one goes around it.
-    t.sql = QStringLiteral("(SELECT CASE WHEN count(*) > 1 THEN tsql_error(512, '') ELSE min(\"c1\") END "
-                           "FROM (SELECT * FROM (%1) LIMIT 2))")
-                .arg(QString::fromUtf8(q.sql));
+    // SQLite's parser nests only so deep: the LIMIT goes on the query itself
+    // where it has none.
+    const bool limited = (e.query->terms.size() == 1 && e.query->terms.front().top) || e.query->offset;
+    const QString rows = limited ? QStringLiteral("SELECT * FROM (%1) LIMIT 2").arg(QString::fromUtf8(q.sql))
+                                 : QString::fromUtf8(q.sql) + QStringLiteral(" LIMIT 2");
+    t.sql = QStringLiteral("(SELECT CASE WHEN count(*) > 1 THEN tsql_error(512, '') ELSE min(\"c1\") END FROM (%1))").arg(rows);
     t.type = q.columns.front().type;
     return t;
 }

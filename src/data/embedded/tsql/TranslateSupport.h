@@ -68,6 +68,10 @@ bool coreReferences(const SelectCore &core, const QString &name);
 // values of variables), or nothing for any other SQL (TranslateConvert.cpp).
 std::optional<QString> literalText(const QString &sql);
 
+// Error 8133: CASE (or IIF) whose every result is the NULL constant.
+inline const QString kAllResultsNull = QStringLiteral(
+    "At least one of the result expressions in a CASE specification must be an expression other than the NULL constant.");
+
 // Whether an expression holds a subquery (TranslateQuery.cpp).
 bool containsSubquery(const Expr &e);
 // An aggregate of this query (not of a subquery's) somewhere in e.

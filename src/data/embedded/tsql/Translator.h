@@ -171,10 +171,13 @@ private:
     TypedSql dateArith(int code, const TypedSql &l, const TypedSql &r, const Expr &at);
     TypedSql caseExpr(const Expr &e, Scope &scope);
     TypedSql subqueryValue(const Expr &e, Scope &scope);
+    // A query inside an expression (IN, ANY, EXISTS, a value): ORDER BY
+    // only with TOP or OFFSET (1033).
+    TranslatedQuery subquery(const QueryExpr &q, Scope *outer, int line);
     QString asText(const TypedSql &t);
     QString asNumber(const TypedSql &t, const SqlType &target);
     // The row count of TOP, OFFSET or FETCH: a whole number (1060, 10743),
-    // and one out of its range fails when the statement runs (127, 10742,
+    // and one out of its range fails when the statement runs (1014, 10742,
     // 10744) rather than meaning all rows.
     enum class RowCount { Top, Offset, Fetch };
     QString rowCount(const Expr &e, RowCount use);
@@ -196,6 +199,7 @@ private:
     int m_exprDepth = 0; // recursion guard for deep expression trees
     int m_line = 1;      // of the expression being translated, for errors found below it
     int m_caseDepth = 0; // CASE within CASE: the server takes ten levels
+    int m_notDepth = 0;  // conditions under a NOT, where unknown and false differ
     QDateTime m_now;
 
     // A common table of the statement. A recursive one becomes a table of

@@ -307,6 +307,14 @@ void fnInt32(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// tsql_finite(x): a float result past the type's range is an overflow.
+void fnFinite(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT && !std::isfinite(sqlite3_value_double(argv[0])))
+        return raise(ctx, 8115, QStringLiteral("Arithmetic overflow error converting expression to data type float."));
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 // tsql_int(x, bytes, unicode, fromInteger): CAST/CONVERT to an integer type.
 void fnInt(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -473,6 +481,7 @@ const FunctionDef kFunctions[] = {
     {"tsql_arith", 3, fnArith, true},
     {"tsql_int32", 1, fnInt32, true},
     {"tsql_int32", 2, fnInt32, true},
+    {"tsql_finite", 1, fnFinite, true},
     {"tsql_int", 4, fnInt, true, true},
     {"tsql_dec", 4, fnDec, true, true},
     {"tsql_money", 3, fnMoney, true, true},
