@@ -26,6 +26,12 @@ void stringCases()
       "8000,10000,4000,8000,8000,0");
     q("space", "SELECT '[' + SPACE(0) + ']', SPACE(-1), '[' + SPACE(3) + ']'", "[],NULL,[   ]");
 
+    // REPLACE and CHARINDEX match characters as the collation compares them:
+    // case and width ignored, accents kept
+    q("replace and charindex ignore width", "SELECT REPLACE(N'Ｐ-1 p-2', N'P', N'X'), CHARINDEX(N'P', N'Ｐ-1'), CHARINDEX(N'-2', N'Ｐ-1 p－2', 3),"
+      " REPLACE(N'主件ａ', N'A', N'乙'), CHARINDEX(N'e', N'café'), REPLACE(N'éE', N'e', N'x')",
+      "X-1 X-2,1,6,主件乙,0,éx");
+
     // STUFF and REVERSE
     q("stuff", "SELECT STUFF('abcdef', 2, 3, 'ijklmn'), STUFF('abc', 2, 10, 'x'), STUFF('abc', 2, 1, NULL), STUFF('abc', 3, 0, 'x')",
       "aijklmnef,ax,ac,abxc");

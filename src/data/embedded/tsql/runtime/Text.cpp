@@ -1,8 +1,12 @@
 // Text functions and CAST to the text types.
+#include "Collation.h"
 #include "Support.h"
 #include "../Runtime.h"
 
+#include <unicode/utf8.h>
+
 #include <cstring>
+#include <vector>
 
 namespace data::tsql::runtime {
 
@@ -108,31 +112,83 @@ void fnCase(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultQString(ctx, Upper ? text.toUpper() : text.toLower());
 }
 
+// The first place at or after from (code points) where needle stands in hay,
+// its characters matched as LIKE matches them under the databases'
+// collation (case and width ignored, accents kept); npos when nowhere.
+std::size_t findCollated(const std::vector<UChar32> &hay, const std::vector<UChar32> &needle, std::size_t from)
+{
+    const Collator &col = collator();
+    for (std::size_t i = from; i + needle.size() <= hay.size(); ++i) {
+        std::size_t k = 0;
+        while (k < needle.size() && col.sameChar(hay[i + k], needle[k]))
+            ++k;
+        if (k == needle.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+void appendChars(std::string &out, const std::vector<UChar32> &chars, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        char buf[4];
+        int32_t n = 0;
+        U8_APPEND_UNSAFE(buf, n, chars[i]);
+        out.append(buf, std::size_t(n));
+    }
+}
+
 void fnReplace(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     for (int i = 0; i < 3; ++i)
         if (isNull(argv[i]))
             return sqlite3_result_null(ctx);
-    QString s = valueText(argv[0]);
-    const QString find = valueText(argv[1]);
-    if (!find.isEmpty())
-        s.replace(find, valueText(argv[2]), Qt::CaseInsensitive);
-    resultQString(ctx, s);
+    const std::string_view text = textOf(argv[0]);
+    const std::string_view find = textOf(argv[1]);
+    if (isAscii(text) && isAscii(find)) {
+        QString s = valueText(argv[0]);
+        if (!find.empty())
+            s.replace(valueText(argv[1]), valueText(argv[2]), Qt::CaseInsensitive);
+        return resultQString(ctx, s);
+    }
+    std::vector<UChar32> hay, needle;
+    decode(text, hay);
+    decode(find, needle);
+    if (needle.empty())
+        return resultText(ctx, text);
+    const std::string_view with = textOf(argv[2]);
+    std::string out;
+    std::size_t done = 0;
+    for (std::size_t at = findCollated(hay, needle, 0); at != std::string_view::npos;
+         at = findCollated(hay, needle, done)) {
+        appendChars(out, hay, done, at);
+        out.append(with);
+        done = at + needle.size();
+    }
+    appendChars(out, hay, done, hay.size());
+    resultText(ctx, out);
 }
 
 void fnCharindex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (isNull(argv[0]) || isNull(argv[1]))
         return sqlite3_result_null(ctx);
-    const QString needle = valueText(argv[0]);
-    const QString hay = valueText(argv[1]);
     qsizetype from = 0;
     if (argc > 2 && !isNull(argv[2]))
         from = std::max<qsizetype>(0, qsizetype(sqlite3_value_int64(argv[2])) - 1);
-    if (needle.isEmpty())
+    const std::string_view needleText = textOf(argv[0]);
+    const std::string_view hayText = textOf(argv[1]);
+    if (needleText.empty())
         return sqlite3_result_int(ctx, 0);
-    const qsizetype at = hay.indexOf(needle, from, Qt::CaseInsensitive);
-    sqlite3_result_int64(ctx, at < 0 ? 0 : sqlite3_int64(at + 1));
+    if (isAscii(needleText) && isAscii(hayText)) {
+        const qsizetype at = valueText(argv[1]).indexOf(valueText(argv[0]), from, Qt::CaseInsensitive);
+        return sqlite3_result_int64(ctx, at < 0 ? 0 : sqlite3_int64(at + 1));
+    }
+    std::vector<UChar32> hay, needle;
+    decode(hayText, hay);
+    decode(needleText, needle);
+    const std::size_t at = findCollated(hay, needle, std::size_t(from));
+    sqlite3_result_int64(ctx, at == std::string_view::npos ? 0 : sqlite3_int64(at + 1));
 }
 
 void fnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
