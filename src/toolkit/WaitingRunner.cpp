@@ -21,7 +21,9 @@ namespace {
 
 // Calls that end within this time never enter the event loop: most
 // statements take a few milliseconds, and handlers are then not interleaved
-// with painting at all.
+// with painting at all. The time counts from when the worker takes the call
+// up: on a loaded machine its thread may wait for a processor longer than
+// the call itself takes, which is no reason to let handlers interleave.
 constexpr auto kQuickCall = std::chrono::milliseconds(20);
 constexpr int kProgressIntervalMs = 200;
 
@@ -130,7 +132,8 @@ QWidget *focusOwner()
 struct WaitingRunner::Job {
     const std::function<void()> *work = nullptr;
     std::exception_ptr error;
-    bool done = false; // guarded by mutex
+    bool started = false; // guarded by mutex
+    bool done = false;    // guarded by mutex
     std::mutex mutex;
     std::condition_variable finished;
 
@@ -178,6 +181,11 @@ void WaitingRunner::workerLoop()
                 return;
             job = std::move(m_next);
         }
+        {
+            std::lock_guard lock(job->mutex);
+            job->started = true;
+        }
+        job->finished.notify_all();
         try {
             (*job->work)();
         } catch (...) {
@@ -213,6 +221,9 @@ void WaitingRunner::run(data::DriverCall &call, const std::function<void()> &wor
     bool quick;
     {
         std::unique_lock lock(job->mutex);
+        // The worker is idle between calls, so it takes this one up as soon
+        // as it gets a processor.
+        job->finished.wait(lock, [&] { return job->started; });
         quick = job->finished.wait_for(lock, kQuickCall, [&] { return job->done; });
     }
     if (!quick)
