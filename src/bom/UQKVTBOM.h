@@ -119,7 +119,7 @@ private:
     void systemSetup();
     void openConnection(data::Connection *connection, const QString &database);
     void postPendingDetail();
-    void paintCell(const toolkit::DrawCellContext &cell);
+    void paintCell(const toolkit::DrawCellContext &cell, bool underPicture);
     // Exports and printouts (UQKVTBOMDocument.cpp).
     void setUpDocuments();
     exporting::Heading detailHeading() const;

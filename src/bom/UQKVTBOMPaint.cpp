@@ -8,12 +8,17 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace SystemColor = toolkit::SystemColor;
 
 // Alternating rows by row number (odd, including the -1 of an empty or
 // inserting result, in inactive caption text) and black text in the field's
 // own alignment. A column without a field in the result shows an empty cell.
-void TFQKVTBOM::paintCell(const toolkit::DrawCellContext &cell)
+// A flag's letter, which its picture covers, is kept to the picture's rows:
+// the line of the faces drawn here is taller than those 16 rows, and the
+// tail of a y would show below the picture.
+void TFQKVTBOM::paintCell(const toolkit::DrawCellContext &cell, bool underPicture)
 {
     QPainter &canvas = *cell.canvas;
     const QColor brush = cell.recNo % 2 != 0 ? SystemColor::inactiveCaptionText() : SystemColor::window();
@@ -23,7 +28,10 @@ void TFQKVTBOM::paintCell(const toolkit::DrawCellContext &cell)
         canvas.setPen(Qt::black);
         canvas.setBrush(brush);
         const Qt::Alignment alignment = cell.kind == data::FieldKind::Numeric ? Qt::AlignRight : Qt::AlignLeft;
-        toolkit::DBGrid::defaultDrawDataCell(canvas, cell.rect, cell.text, alignment);
+        QRect textRect = cell.rect;
+        if (underPicture)
+            textRect.setHeight(std::min(textRect.height(), ImageTrue->pixmap().height()));
+        toolkit::DBGrid::defaultDrawDataCell(canvas, textRect, cell.text, alignment);
     }
     canvas.restore();
 }
@@ -43,7 +51,7 @@ void TFQKVTBOM::drawFlagPicture(const toolkit::DrawCellContext &cell)
 
 void TFQKVTBOM::DBGrid1DrawColumnCell(const toolkit::DrawCellContext &cell)
 {
-    paintCell(cell);
+    paintCell(cell, cell.dataCol == bom::DetailFlagColumn);
     if (cell.dataCol != bom::DetailFlagColumn)
         return;
     if (cell.focused) {
@@ -64,7 +72,7 @@ void TFQKVTBOM::DBGrid1DrawColumnCell(const toolkit::DrawCellContext &cell)
 
 void TFQKVTBOM::DBGrid2DrawColumnCell(const toolkit::DrawCellContext &cell)
 {
-    paintCell(cell);
+    paintCell(cell, cell.dataCol == bom::BrowseFlagColumn);
     if (cell.dataCol == bom::BrowseFlagColumn)
         drawFlagPicture(cell);
 }

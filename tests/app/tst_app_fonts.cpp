@@ -194,8 +194,7 @@ void TestAppFonts::flagLetterStaysUnderItsPicture()
 {
     // The flag column draws the letter, then the 16-pixel picture at the
     // cell's top-left over it: below the picture the cell shows its colour
-    // only. (The tail of a lower-case y reaches below the line the letters
-    // stand on, under any picture that leaves the letter's top visible.)
+    // only, also under a lower-case y, whose tail reaches lowest.
     auto *browse = child<toolkit::DBGrid>(m_windows.bom(), "DBGrid2");
     m_windows.bom()->showForm();
     QCOMPARE(browse->column(9).fieldName, QStringLiteral("MC006"));
@@ -203,14 +202,13 @@ void TestAppFonts::flagLetterStaysUnderItsPicture()
     const QImage image = browse->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const int x0 = browse->columnViewportPosition(9);
     int rowsChecked = 0;
+    int lowerCaseY = 0;
     for (int row = 0; row < browse->model()->rowCount() && browse->rowViewportPosition(row) >= 0; ++row) {
         const int top = browse->rowViewportPosition(row);
         const int height = browse->rowHeight(row) - 1; // less the row line
         if (top + height > image.height())
             break;
-        const QString flag = browse->model()->index(row, 9).data().toString();
-        if (flag != flag.toUpper())
-            continue;
+        lowerCaseY += browse->model()->index(row, 9).data().toString() == QLatin1String("y");
         QVERIFY2(height > 16, "rows lower than the picture leave nothing to check");
         const QColor background = image.pixelColor(x0 + 8, top + height - 1);
         for (int y = top + 16; y < top + height; ++y)
@@ -220,6 +218,7 @@ void TestAppFonts::flagLetterStaysUnderItsPicture()
         ++rowsChecked;
     }
     QVERIFY(rowsChecked >= 10);
+    QVERIFY(lowerCaseY >= 1);
 }
 
 QTEST_MAIN(TestAppFonts)
