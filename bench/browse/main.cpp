@@ -130,14 +130,20 @@ void printFileSize(const std::string &database)
 }
 
 // A copy of the data folder whose A01 has none of the engine's collated
-// twin indexes, as a file made by another tool would come.
+// twin indexes, as a file made by another tool would come. The copy is kept
+// beside the data (the start-up benchmark uses the same one) and made again
+// only when a file's size differs; the twins are dropped before each use.
 QString copyWithoutTwins(const QString &dir, const QString &copy)
 {
-    QDir(copy).removeRecursively();
     QDir().mkpath(copy);
-    for (const QString &name : QDir(dir).entryList({QStringLiteral("*.sqlite")}, QDir::Files))
-        if (!QFile::copy(dir + QLatin1Char('/') + name, copy + QLatin1Char('/') + name))
-            throw std::runtime_error("cannot copy " + name.toStdString());
+    for (const QString &name : QDir(dir).entryList({QStringLiteral("*.sqlite")}, QDir::Files)) {
+        const QString from = dir + QLatin1Char('/') + name, to = copy + QLatin1Char('/') + name;
+        if (QFileInfo(to).size() != QFileInfo(from).size()) {
+            QFile::remove(to);
+            if (!QFile::copy(from, to))
+                throw std::runtime_error("cannot copy " + name.toStdString());
+        }
+    }
     const std::string file = (copy + QStringLiteral("/A01.sqlite")).toStdString();
     sqlite3 *db = nullptr;
     sqlite3_open(file.c_str(), &db);
@@ -262,7 +268,7 @@ int main(int argc, char **argv)
         printFileSize(database);
 
         if (firstOpen) {
-            const QString copy = copyWithoutTwins(dir, dir + QStringLiteral("-first-open"));
+            const QString copy = copyWithoutTwins(dir, dir + QStringLiteral("-no-twins"));
             std::vector<std::string> fresh = query;
             fresh[2] = copy.toStdString();
             const Sample first = bench::runProcess(fresh, "/dev/null", oursOut);
@@ -271,7 +277,6 @@ int main(int argc, char **argv)
                         "wall %.3f s); twins in the file after it: %d\n",
                         first.cpu, first.wall, bench::medianCpu(samples[0]), bench::medianWall(samples[0]),
                         twinsAfter);
-            QDir(copy).removeRecursively();
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "qkvtbom-bench-browse: %s\n", e.what());
