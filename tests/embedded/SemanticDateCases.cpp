@@ -212,6 +212,23 @@ void dateCases()
       "TRY_CONVERT(int, 'abc'), TRY_CAST('12' AS int), TRY_CONVERT(datetime, '05/01/2024', 103)",
       "NULL,NULL,2024-01-05,NULL,12,2024-01-05 00:00:00.000");
     q("try_cast keeps the error of a conversion not allowed", "SELECT TRY_CAST(1 AS date)", "ERR:529");
+    // DATETRUNC, with the documentation's values
+    q("datetrunc parts", "DECLARE @d datetime2 = '2021-12-08 11:30:15.1234567'; SELECT DATETRUNC(year, @d), DATETRUNC(quarter, @d),"
+      " DATETRUNC(month, @d), DATETRUNC(week, @d), DATETRUNC(iso_week, @d), DATETRUNC(dayofyear, @d), DATETRUNC(day, @d),"
+      " DATETRUNC(hour, @d), DATETRUNC(minute, @d), DATETRUNC(second, @d), DATETRUNC(millisecond, @d), DATETRUNC(microsecond, @d)",
+      "2021-01-01 00:00:00.0000000,2021-10-01 00:00:00.0000000,2021-12-01 00:00:00.0000000,2021-12-05 00:00:00.0000000,"
+      "2021-12-06 00:00:00.0000000,2021-12-08 00:00:00.0000000,2021-12-08 00:00:00.0000000,2021-12-08 11:00:00.0000000,"
+      "2021-12-08 11:30:00.0000000,2021-12-08 11:30:15.0000000,2021-12-08 11:30:15.1230000,2021-12-08 11:30:15.1234560");
+    q("datetrunc week follows datefirst", "DECLARE @d datetime2 = '2021-11-11 11:11:11.1234567'; DECLARE @a datetime2 = DATETRUNC(week, @d);"
+      " SET DATEFIRST 6; DECLARE @b datetime2 = DATETRUNC(week, @d); SET DATEFIRST 3; SELECT @a, @b, DATETRUNC(week, @d)",
+      "2021-11-07 00:00:00.0000000,2021-11-06 00:00:00.0000000,2021-11-10 00:00:00.0000000");
+    q("datetrunc keeps the type", "SELECT DATETRUNC(month, '1998-03-04'), DATETRUNC(month, CAST('1998-03-04 10:00' AS datetime)),"
+      " DATETRUNC(year, CAST('1998-03-04' AS date)), DATETRUNC(minute, CAST('10:11:12.5' AS time(1))), DATETRUNC(day, CAST(NULL AS date)),"
+      " DATETRUNC(month, CONVERT(datetime, MF008, 112)) FROM H WHERE K = 'b'",
+      "1998-03-01 00:00:00.0000000,1998-03-01 00:00:00.000,1998-01-01,10:11:00.0,NULL,2024-03-01 00:00:00.000");
+    q("datetrunc of a part a time lacks", "DECLARE @d time = '12:12:12.1234567'; SELECT DATETRUNC(year, @d)", "ERR:9810");
+    q("datetrunc finer than the fraction", "DECLARE @d datetime2(3) = '2021-12-08 11:30:15.123'; SELECT DATETRUNC(microsecond, @d)", "ERR:9810");
+    q("datetrunc of weekday", "SELECT DATETRUNC(weekday, CAST('2021-12-08' AS date))", "ERR:9810");
     q("sysdatetime is datetime2", "SELECT LEN(CAST(SYSDATETIME() AS varchar(40))), LEN(CONVERT(varchar(30), GETDATE(), 121))", "27,23");
     cond("sysdatetime now", "SYSDATETIME() > '2020-01-01' AND GETUTCDATE() > '2020-01-01'", "1");
 }

@@ -172,6 +172,30 @@ TypedSql endOfMonth(FunctionCall &c)
                   SqlType::of(Base::Date));
 }
 
+// DATETRUNC: the value's own type (text reads as datetime2(7)); the part
+// must be one the type holds, to its fractional digits.
+TypedSql dateTrunc(FunctionCall &c)
+{
+    const Unit u = unitOf(c, 0);
+    const TypedSql v = c.arg(1);
+    if (v.type.isNumber())
+        c.fail(8116, QStringLiteral("Argument data type %1 is invalid for argument 2 of datetrunc function.").arg(typeName(v.type)));
+    const TypedSql d = v.type.isDate() ? v : c.convertTo(v, SqlType::dateType(Base::DateTime2, 7));
+    const int digits = d.type.base == Base::DateTime ? 3 : d.type.base == Base::SmallDateTime ? 0 : d.type.scale;
+    bool ok = u != Weekday && u != TzOffset && u != Nanosecond;
+    if (d.type.base == Base::Date)
+        ok = ok && unitOfDate(u);
+    else if (d.type.base == Base::Time)
+        ok = ok && !unitOfDate(u);
+    ok = ok && (u != Millisecond || digits >= 3) && (u != Microsecond || digits >= 6);
+    if (!ok)
+        c.fail(9810, QStringLiteral("The datepart %1 is not supported by date function datetrunc for data type %2.")
+                         .arg(QLatin1String(unitName(u)), typeName(d.type)));
+    return result(QStringLiteral("tsql_datetrunc(%1, %2, %3, %4)")
+                      .arg(S(d.sql), S(dateTypeCode(d.type)), S(int(u)), S(c.session().dateFirst)),
+                  d.type);
+}
+
 // DATEFROMPARTS and the others: tsql_fromparts(type, y, m, d, h, mi, s, fraction, digits).
 TypedSql fromParts(FunctionCall &c)
 {
@@ -230,6 +254,7 @@ const FunctionRule kRules[] = {
     {"DATEDIFF", 3, 3, dateDiff},
     {"DATEDIFF_BIG", 3, 3, dateDiff},
     {"EOMONTH", 1, 2, endOfMonth},
+    {"DATETRUNC", 2, 2, dateTrunc},
     {"DATEFROMPARTS", 3, 3, fromParts},
     {"DATETIMEFROMPARTS", 7, 7, fromParts},
     {"SMALLDATETIMEFROMPARTS", 5, 5, fromParts},

@@ -393,6 +393,42 @@ void fnEndOfMonth(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultMoment(ctx, m, {DateKind::Date, 0});
 }
 
+// tsql_datetrunc(x, type, unit, datefirst): the value cut down to the start
+// of its year, quarter, month, day, week (by DATEFIRST; iso_week from
+// Monday), hour, minute, second, millisecond or microsecond, in its type.
+void fnDateTrunc(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    const DateType type = DateType::fromCode(sqlite3_value_int(argv[1]));
+    Moment m;
+    if (!argMoment(ctx, argv[0], type, &m))
+        return;
+    const Civil c = civilFromDays(m.days);
+    const int dateFirst = sqlite3_value_int(argv[3]);
+    std::int64_t tickUnit = 0;
+    switch (Unit(sqlite3_value_int(argv[2]))) {
+    case Year: m.days = daysFromCivil(c.year, 1, 1); break;
+    case Quarter: m.days = daysFromCivil(c.year, (c.month - 1) / 3 * 3 + 1, 1); break;
+    case Month: m.days = daysFromCivil(c.year, c.month, 1); break;
+    case Week: m.days -= (isoWeekday(m.days) - dateFirst + 7) % 7; break;
+    case IsoWeek: m.days -= isoWeekday(m.days) - 1; break;
+    case Hour: tickUnit = 3600 * kTicksPerSecond; break;
+    case Minute: tickUnit = 60 * kTicksPerSecond; break;
+    case Second: tickUnit = kTicksPerSecond; break;
+    case Millisecond: tickUnit = 10'000; break;
+    case Microsecond: tickUnit = 10; break;
+    default: break; // day and dayofyear
+    }
+    m.ticks = tickUnit ? m.ticks - m.ticks % tickUnit : 0;
+    if (type.kind == DateKind::DateTime && tickUnit == 10'000)
+        m = shownMilliseconds(m, type);
+    Moment out;
+    if (fitMoment(m, type, &out) != DateStatus::Ok)
+        return outOfRange(ctx, QLatin1String(kindName(type.kind)), type.kind);
+    resultMoment(ctx, out, type);
+}
+
 // tsql_fromparts(type, year, month, day, hour, minute, second, fraction, digits)
 void fnFromParts(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -464,6 +500,7 @@ const FunctionDef kFunctions[] = {
     {"tsql_dateadd", 4, fnDateAdd, true},
     {"tsql_datediff", 6, fnDateDiff, true},
     {"tsql_eomonth", 3, fnEndOfMonth, true},
+    {"tsql_datetrunc", 4, fnDateTrunc, true},
     {"tsql_fromparts", 9, fnFromParts, true},
     {"tsql_isdate", 2, fnIsDate, true},
     {"tsql_datearith", 4, fnDateArith, true},
