@@ -32,6 +32,11 @@ void typeCases()
       "10,-10,11,-11");
     q("empty text is zero for int and float", "SELECT CAST('' AS int), CAST(' ' AS float), CASE WHEN 0 = '' THEN 1 END", "0,0,1");
     q("empty text is no decimal", "SELECT CAST('' AS numeric)", "ERR:8114");
+    // decimals are held as doubles: a short value at many places shows its own
+    // digits (more than 15 significant digits are refused, see
+    // unsupportedFailsClearly)
+    q("decimal of many places", "SELECT CAST(0.1 AS decimal(38,30)), CAST(-0.25 AS decimal(30,20)), CAST(1e20 AS decimal(38,0))",
+      "0.100000000000000000000000000000,-0.25000000000000000000,100000000000000000000");
 
     // lengths: CAST without one gives 30 characters, a declaration 1
     q("cast without a length", "SELECT LEN(CAST(REPLICATE('a', 40) AS varchar)), LEN(CONVERT(nvarchar, REPLICATE(N'主', 40)))", "30,30");

@@ -171,7 +171,6 @@ void EmbeddedSemantics::cases_data()
       "-123.45,-123.00,2.0000,-0.5000");
     q("money to an integer rounds", "SELECT CAST($10.5 AS int), CAST(-$2.5 AS int), CAST($2.4999 AS bigint)", "11,-3,2");
     q("a comma ends a money constant", "SELECT $555,123.45", "555.0000,123.45");
-    q("a constant past the digits a double keeps", "SELECT 922337203685477.5807", "ERR:0");
     q("wide constants a double keeps", "SELECT 1234567890123456789, 100000000000000000000, 0.123456789012345", "1234567890123456789,100000000000000000000,0.123456789012345");
     q("odbc length functions", "SELECT {fn BIT_LENGTH('ab')}, {fn OCTET_LENGTH(N'ab')}, {fn BIT_LENGTH(1)}, {fn CONCAT('a', NULL)}, {fn LCASE('AB')},"
       " {fn DAYOFWEEK('2024-01-07')}, {fn MONTHNAME('2024-01-05')}, {fn QUARTER('2024-05-01')}", "16,4,32,a,ab,1,January,2");
@@ -219,6 +218,7 @@ void EmbeddedSemantics::cases_data()
     q("top of a negative count", "SELECT TOP (-1) K FROM T", "ERR:1014");
     q("top of a negative variable", "DECLARE @n int = -1; SELECT TOP (@n) K FROM T", "ERR:1014");
     q("top of no whole number", "SELECT TOP (1.5) K FROM T", "ERR:1060");
+    q("top of a subquery", "SELECT TOP (SELECT COUNT(*) FROM T WHERE V > 1) K FROM T ORDER BY V DESC", "一;B");
     q("offset below zero", "SELECT K FROM T ORDER BY K OFFSET -1 ROWS", "ERR:10742");
     q("offset of no whole number", "SELECT K FROM T ORDER BY K OFFSET 1.5 ROWS", "ERR:10743");
     q("fetch of no rows", "SELECT K FROM T ORDER BY K OFFSET 0 ROWS FETCH NEXT 0 ROWS ONLY", "ERR:10744");
@@ -259,7 +259,6 @@ void EmbeddedSemantics::cases_data()
     q("one result besides the null constant", "SELECT CASE WHEN 1 = 1 THEN NULL ELSE 1 END, IIF(1 = 1, NULL, 2)", "NULL,NULL");
     q("common table after a statement without a semicolon", "SELECT 1 WITH x AS (SELECT 1 AS a) SELECT a FROM x", "ERR:319");
     q("common table after a semicolon", "SELECT 1; WITH x AS (SELECT 2 AS a) SELECT a FROM x", "2");
-    q("window functions", "SELECT ROW_NUMBER() OVER (ORDER BY K) FROM T", "ERR:0");
     q("aggregate in the where of an update", "UPDATE T SET V = 1 WHERE SUM(V) > 1", "ERR:147");
     q("aggregate in the set list", "UPDATE T SET V = MAX(V)", "ERR:157");
     q("aggregate in the order by groups the query", "SELECT K FROM T ORDER BY COUNT(*)", "ERR:8120");
@@ -486,6 +485,13 @@ void EmbeddedSemantics::unsupportedFailsClearly()
         "SELECT CONVERT(varchar, CAST('2024-01-05' AS date), 120)",
         "SET DATEFORMAT xyz",
         "SET DATEFIRST 8",
+        "SELECT ROW_NUMBER() OVER (ORDER BY K) FROM T",
+        "SELECT NEWID()",
+        "SELECT 922337203685477.5807",
+        "SELECT CAST(123456789012345678 AS decimal(20,0))",
+        "SELECT TRY_CAST('12345678901234.5678' AS decimal(20,4))",
+        "EXEC sp_who",
+        "DECLARE @t TABLE (a int)",
     };
     for (const char *sql : batches) {
         Collect c;

@@ -102,6 +102,8 @@ std::vector<OrderItem> Parser::parseOrderBy()
 
 ExprPtr Parser::parseTop()
 {
+    if (peek().isSymbol("(") && peek(1).isWord("SELECT"))
+        return parsePrimary(); // TOP (SELECT ...): a scalar subquery
     if (acceptSymbol("(")) {
         ExprPtr top = parseExpr();
         expectSymbol(")");

@@ -1,6 +1,8 @@
 // Statements of a batch.
 #include "Parser.h"
 
+#include "data/DataError.h"
+
 namespace data::tsql {
 
 bool Parser::atStatementStart() const
@@ -444,6 +446,8 @@ StmtPtr Parser::parseDeclare()
         failHere();
     s->variable = next().text;
     acceptWord("AS");
+    if (peek().isWord("TABLE"))
+        throw DataError(QStringLiteral("Table variables are not supported by the embedded engine."), 0, 16, 1, peek().line);
     s->type = parseTypeName();
     if (acceptSymbol("="))
         s->value = parseExpr();

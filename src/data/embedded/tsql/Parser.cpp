@@ -184,6 +184,9 @@ Batch Parser::parseBatch()
                 ended = true;
                 continue;
             }
+            if (peek().isWord("EXEC") || peek().isWord("EXECUTE"))
+                throw DataError(QStringLiteral("EXECUTE (stored procedures and dynamic SQL) is not supported by the embedded engine."),
+                                0, 16, 1, peek().line);
             if (!atStatementStart())
                 failHere();
             if (peek().isWord("WITH") && !ended)

@@ -3,6 +3,7 @@
 #include "FunctionCall.h"
 
 #include <QHash>
+#include <QSet>
 #include <QScopedValueRollback>
 
 namespace data::tsql {
@@ -322,8 +323,24 @@ TypedSql Translator::function(const Expr &e, Scope &scope)
 {
     const QString name = e.text.toUpper();
     const FunctionRule *rule = findRule(name);
-    if (!rule)
+    if (!rule) {
+        // The server's functions the engine lacks fail as such, not as unknown names.
+        static const QSet<QString> lacking = {
+            QStringLiteral("ROW_NUMBER"), QStringLiteral("RANK"), QStringLiteral("DENSE_RANK"), QStringLiteral("NTILE"),
+            QStringLiteral("LAG"), QStringLiteral("LEAD"), QStringLiteral("FIRST_VALUE"), QStringLiteral("LAST_VALUE"),
+            QStringLiteral("CUME_DIST"), QStringLiteral("PERCENT_RANK"), QStringLiteral("PERCENTILE_CONT"),
+            QStringLiteral("PERCENTILE_DISC"), QStringLiteral("DATETRUNC"), QStringLiteral("DATE_BUCKET"),
+            QStringLiteral("STRING_ESCAPE"), QStringLiteral("OBJECT_ID"), QStringLiteral("OBJECT_NAME"),
+            QStringLiteral("SQL_VARIANT_PROPERTY"), QStringLiteral("NEWID"), QStringLiteral("NEWSEQUENTIALID"),
+            QStringLiteral("CHECKSUM"), QStringLiteral("BINARY_CHECKSUM"), QStringLiteral("HASHBYTES"),
+            QStringLiteral("COMPRESS"), QStringLiteral("DECOMPRESS"), QStringLiteral("JSON_VALUE"), QStringLiteral("JSON_QUERY"),
+            QStringLiteral("JSON_MODIFY"), QStringLiteral("ISJSON"), QStringLiteral("COLLATIONPROPERTY"),
+            QStringLiteral("FORMATMESSAGE"), QStringLiteral("PARSENAME"), QStringLiteral("GROUPING"), QStringLiteral("GROUPING_ID"),
+        };
+        if (lacking.contains(name))
+            fail(0, QStringLiteral("The function %1 is not supported by the embedded engine.").arg(name), e.line);
         fail(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(e.text), e.line);
+    }
     const int argc = int(e.args.size());
     if (rule->maxArgs == kAny && argc < rule->minArgs)
         fail(189, QStringLiteral("The %1 function requires %2 to 254 arguments.").arg(S(e.text.toLower()), S(rule->minArgs)),

@@ -346,6 +346,16 @@ void fnDec(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (std::fabs(v) >= std::pow(10.0, p - s))
         return raise(ctx, 8115, QStringLiteral("Arithmetic overflow error converting %1 to data type numeric.")
                                     .arg(isNumeric(argv[0]) ? QStringLiteral("expression") : QStringLiteral("varchar")));
+    // Decimals are held as doubles, exact to 15 significant digits: a value
+    // that needs more would show other digits than it has, and a wrong value
+    // is worse than none.
+    // (Not a conversion error: TRY_CAST does not make it a NULL.)
+    if (significantDigits(v) > 15) {
+        const QByteArray msg = QByteArray(kErrorPrefix) + "0:"
+                               + QStringLiteral("A decimal(%1,%2) value of more than 15 significant digits is not supported "
+                                                "by the embedded engine.").arg(p).arg(s).toUtf8();
+        return sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    }
     sqlite3_result_double(ctx, v);
 }
 
@@ -497,6 +507,16 @@ const FunctionDef kFunctions[] = {
 
 } // namespace
 
+int significantDigits(double v)
+{
+    char buf[40];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    int digits = 0;
+    for (const char *c = buf; c < r.ptr && *c != 'e'; ++c)
+        digits += *c >= '0' && *c <= '9';
+    return digits;
+}
+
 IntegerRange integerRange(int bytes)
 {
     switch (bytes) {
@@ -620,6 +640,29 @@ std::string formatFloatStyle(double value, int style)
 std::size_t writeDecimal(double value, int scale, char *out, std::size_t capacity)
 {
     scale = std::clamp(scale, 0, 38);
+    // More places than a double's 15 significant digits: where the value is
+    // a decimal of at most 15 digits, its own digits and then zeros (0.1 as
+    // decimal(38,30) is 0.1000..., not the double's binary tail).
+    if (value != 0 && std::fabs(value) < 1e15 && std::log10(std::fabs(value)) + 1 + scale > 15
+        && runtime::significantDigits(value) <= 15) {
+        const std::to_chars_result r = std::to_chars(out, out + capacity, value, std::chars_format::fixed);
+        if (r.ec == std::errc()) {
+            std::string_view s(out, std::size_t(r.ptr - out));
+            const std::size_t dot = s.find('.');
+            const std::size_t places = dot == std::string_view::npos ? 0 : s.size() - dot - 1;
+            if (places <= std::size_t(scale)) {
+                std::size_t n = s.size();
+                const std::size_t need = n + (dot == std::string_view::npos && scale > 0 ? 1 : 0) + (std::size_t(scale) - places);
+                if (need <= capacity) {
+                    if (dot == std::string_view::npos && scale > 0)
+                        out[n++] = '.';
+                    for (std::size_t k = places; k < std::size_t(scale); ++k)
+                        out[n++] = '0';
+                    return n;
+                }
+            }
+        }
+    }
     // Halves round away from zero, as the server rounds decimals.
     if (scale <= 15 && std::fabs(value) < 1e15)
         value = runtime::roundHalfAway(value, scale);

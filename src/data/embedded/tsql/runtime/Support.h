@@ -128,5 +128,7 @@ bool toNumber(sqlite3_context *ctx, sqlite3_value *v, int target, bool unicode, 
 void resultNumber(sqlite3_context *ctx, const Number &n);
 // Halves away from zero, as the server rounds decimals.
 double roundHalfAway(double v, int scale);
+// The significant digits of a double's shortest text that reads back as it.
+int significantDigits(double v);
 
 } // namespace data::tsql::runtime
