@@ -779,6 +779,16 @@ void DBGrid::goToCell(int row, int position)
 
 void DBGrid::keyPressEvent(QKeyEvent *event)
 {
+    // Tab and Shift+Tab move from cell to cell; with Ctrl they move the focus
+    // out of the grid to the window's next or previous control, as the
+    // desktop's controls that take Tab for themselves do.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(!back);
+        event->accept();
+        return;
+    }
     if (extendKey(event)) {
         event->accept();
         return;

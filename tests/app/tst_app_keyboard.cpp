@@ -33,6 +33,7 @@ private slots:
     void ctrlEnterSearchesFromEitherPage();
     void altDownPressesTheButtonBesideABox_data();
     void altDownPressesTheButtonBesideABox();
+    void ctrlTabLeavesAGrid();
 
 private:
     TFQKVTBOM_Q *dialog() const { return m_windows.searchDialog(); }
@@ -282,6 +283,36 @@ void TestAppKeyboard::altDownPressesTheButtonBesideABox()
     QVERIFY(QTest::qWaitForWindowActive(shown));
     QTest::keyClick(focused(), Qt::Key_Escape);
     QVERIFY(!shown->isVisible());
+    QVERIFY(m_windows.shown().shown.isEmpty());
+}
+
+void TestAppKeyboard::ctrlTabLeavesAGrid()
+{
+    // Tab and Shift+Tab move from cell to cell and never leave a grid; with
+    // Ctrl they lead out of it to the window's next and previous controls.
+    m_windows.bom()->showDetail(QStringLiteral("HXT-R4415"), QStringLiteral("20050401"));
+    m_windows.bom()->showForm();
+    QVERIFY(QTest::qWaitForWindowActive(m_windows.bom()));
+    auto *pages = child<QTabWidget>(m_windows.bom(), "PageControl1");
+    auto *lines = child<toolkit::DBGrid>(m_windows.bom(), "DBGrid1");
+    pages->setCurrentIndex(0);
+    const auto enterGrid = [&] {
+        lines->setFocus();
+        return QTest::qWaitFor([&] { return focused() == lines; });
+    };
+    QVERIFY(enterGrid());
+    const QModelIndex cell = lines->currentIndex();
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QCOMPARE(focused(), lines);
+    QVERIFY(lines->currentIndex() != cell);
+
+    QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(focused(), child<QWidget>(m_windows.bom(), "DBCheckBox1"));
+    QVERIFY(enterGrid());
+    QTest::keyClick(focused(), Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(focused() != lines);
+    QVERIFY(m_windows.bom()->isAncestorOf(focused()));
+    QCOMPARE(pages->currentIndex(), 0);
     QVERIFY(m_windows.shown().shown.isEmpty());
 }
 
