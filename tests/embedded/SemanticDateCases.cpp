@@ -229,6 +229,16 @@ void dateCases()
     q("datetrunc of a part a time lacks", "DECLARE @d time = '12:12:12.1234567'; SELECT DATETRUNC(year, @d)", "ERR:9810");
     q("datetrunc finer than the fraction", "DECLARE @d datetime2(3) = '2021-12-08 11:30:15.123'; SELECT DATETRUNC(microsecond, @d)", "ERR:9810");
     q("datetrunc of weekday", "SELECT DATETRUNC(weekday, CAST('2021-12-08' AS date))", "ERR:9810");
+    // DATE_BUCKET: buckets counted from 1900-01-01 (a Monday) or the origin given
+    q("date_bucket parts", "DECLARE @d datetime2 = '2020-04-30 21:21:21'; SELECT DATE_BUCKET(day, 1, @d), DATE_BUCKET(week, 1, @d),"
+      " DATE_BUCKET(month, 1, @d), DATE_BUCKET(quarter, 1, @d), DATE_BUCKET(year, 1, @d), DATE_BUCKET(hour, 1, @d),"
+      " DATE_BUCKET(minute, 1, @d), DATE_BUCKET(second, 1, @d)",
+      "2020-04-30 00:00:00.0000000,2020-04-27 00:00:00.0000000,2020-04-01 00:00:00.0000000,2020-04-01 00:00:00.0000000,"
+      "2020-01-01 00:00:00.0000000,2020-04-30 21:00:00.0000000,2020-04-30 21:21:00.0000000,2020-04-30 21:21:21.0000000");
+    q("date_bucket widths and origins", "SELECT DATE_BUCKET(week, 1, CAST('2020-04-15 21:22:11' AS datetime2)), DATE_BUCKET(month, 2, CAST('2020-04-30' AS date)),"
+      " DATE_BUCKET(day, 2, CAST('2020-04-30' AS date), CAST('2020-04-01' AS date)), DATE_BUCKET(hour, 2, CAST('13:30' AS time(0))),"
+      " DATE_BUCKET(day, 1, CAST(NULL AS date))",
+      "2020-04-13 00:00:00.0000000,2020-03-01,2020-04-29,12:00:00,NULL");
     q("sysdatetime is datetime2", "SELECT LEN(CAST(SYSDATETIME() AS varchar(40))), LEN(CONVERT(varchar(30), GETDATE(), 121))", "27,23");
     cond("sysdatetime now", "SYSDATETIME() > '2020-01-01' AND GETUTCDATE() > '2020-01-01'", "1");
 }

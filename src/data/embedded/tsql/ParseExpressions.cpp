@@ -558,7 +558,8 @@ ExprPtr Parser::parseFunctionCall(const QString &name, int token)
     const QString upper = name.toUpper();
     const bool datePartFirst = upper == QLatin1String("DATEADD") || upper == QLatin1String("DATEDIFF")
                                || upper == QLatin1String("DATEDIFF_BIG") || upper == QLatin1String("DATEPART")
-                               || upper == QLatin1String("DATENAME") || upper == QLatin1String("DATETRUNC");
+                               || upper == QLatin1String("DATENAME") || upper == QLatin1String("DATETRUNC")
+                               || upper == QLatin1String("DATE_BUCKET");
     if (acceptSymbol(")"))
         return e;
     if (upper == QLatin1String("COUNT") && peek().isSymbol("*")) {

@@ -196,6 +196,38 @@ TypedSql dateTrunc(FunctionCall &c)
                   d.type);
 }
 
+// DATE_BUCKET: a value of a date type (text is refused) and an origin of the
+// same type.
+TypedSql dateBucket(FunctionCall &c)
+{
+    const Unit u = unitOf(c, 0);
+    const QString width = c.number(1, Base::BigInt);
+    const TypedSql d = c.arg(2);
+    if (!d.type.isDate())
+        c.fail(8116, QStringLiteral("Argument data type %1 is invalid for argument 3 of date_bucket function.").arg(typeName(d.type)));
+    bool ok = u == Year || u == Quarter || u == Month || u == Week || u == Day || u == Hour || u == Minute || u == Second
+              || u == Millisecond;
+    if (d.type.base == Base::Date)
+        ok = ok && unitOfDate(u);
+    else if (d.type.base == Base::Time)
+        ok = ok && !unitOfDate(u);
+    if (!ok)
+        c.fail(9810, QStringLiteral("The datepart %1 is not supported by date function date_bucket for data type %2.")
+                         .arg(QLatin1String(unitName(u)), typeName(d.type)));
+    QString origin = QStringLiteral("NULL");
+    if (c.argc() > 3) {
+        const TypedSql o = c.arg(3);
+        if (!o.type.isDate())
+            c.fail(8116, QStringLiteral("Argument data type %1 is invalid for argument 4 of date_bucket function.").arg(typeName(o.type)));
+        if (dateTypeCode(o.type) != dateTypeCode(d.type))
+            c.fail(0, QStringLiteral("DATE_BUCKET with an origin of another type than its date is not supported by the embedded engine."));
+        origin = o.sql;
+    }
+    return result(QStringLiteral("tsql_datebucket(%1, %2, %3, %4, %5)")
+                      .arg(S(d.sql), S(dateTypeCode(d.type)), S(int(u)), S(width), S(origin)),
+                  d.type);
+}
+
 // DATEFROMPARTS and the others: tsql_fromparts(type, y, m, d, h, mi, s, fraction, digits).
 TypedSql fromParts(FunctionCall &c)
 {
@@ -255,6 +287,7 @@ const FunctionRule kRules[] = {
     {"DATEDIFF_BIG", 3, 3, dateDiff},
     {"EOMONTH", 1, 2, endOfMonth},
     {"DATETRUNC", 2, 2, dateTrunc},
+    {"DATE_BUCKET", 3, 4, dateBucket},
     {"DATEFROMPARTS", 3, 3, fromParts},
     {"DATETIMEFROMPARTS", 7, 7, fromParts},
     {"SMALLDATETIMEFROMPARTS", 5, 5, fromParts},

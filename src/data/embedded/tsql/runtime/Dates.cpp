@@ -429,6 +429,53 @@ void fnDateTrunc(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultMoment(ctx, out, type);
 }
 
+// tsql_datebucket(x, type, unit, width, origin): the start of the bucket of
+// width units, counted from the origin (1900-01-01 00:00 when NULL), that
+// holds the value, in its type.
+void fnDateBucket(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[3]))
+        return sqlite3_result_null(ctx);
+    const DateType type = DateType::fromCode(sqlite3_value_int(argv[1]));
+    const std::int64_t width = sqlite3_value_int64(argv[3]);
+    if (width <= 0)
+        return raise(ctx, 9834, QStringLiteral("Invalid bucket width value passed to date_bucket function. Only positive "
+                                               "values are allowed."));
+    Moment m;
+    Moment origin{kDay1900, 0};
+    if (!argMoment(ctx, argv[0], type, &m) || (!isNull(argv[4]) && !argMoment(ctx, argv[4], type, &origin)))
+        return;
+    if (!type.hasDate())
+        m.days = origin.days = 0;
+    const Unit unit = Unit(sqlite3_value_int(argv[2]));
+    Moment bucket = origin;
+    if (unit == Year || unit == Quarter || unit == Month) {
+        const std::int64_t months = unit == Year ? 12 * width : unit == Quarter ? 3 * width : width;
+        const Civil c = civilFromDays(m.days), o = civilFromDays(origin.days);
+        std::int64_t k = floorDiv((std::int64_t(c.year) * 12 + c.month) - (std::int64_t(o.year) * 12 + o.month), months) * months;
+        addMonths(bucket, k);
+        if (bucket.days > m.days || (bucket.days == m.days && bucket.ticks > m.ticks)) {
+            bucket = origin;
+            addMonths(bucket, k - months);
+        }
+    } else {
+        const std::int64_t unitTicks = unit == Week     ? 7 * kTicksPerDay
+                                       : unit == Day    ? kTicksPerDay
+                                       : unit == Hour   ? 3600 * kTicksPerSecond
+                                       : unit == Minute ? 60 * kTicksPerSecond
+                                       : unit == Second ? kTicksPerSecond
+                                                        : 10'000; // millisecond
+        const std::int64_t span = (m.days - origin.days) * kTicksPerDay + (m.ticks - origin.ticks);
+        const std::int64_t start = floorDiv(span, unitTicks * width) * unitTicks * width + origin.ticks;
+        bucket.days = origin.days + floorDiv(start, kTicksPerDay);
+        bucket.ticks = start - floorDiv(start, kTicksPerDay) * kTicksPerDay;
+    }
+    Moment out;
+    if (fitMoment(bucket, type, &out) != DateStatus::Ok)
+        return outOfRange(ctx, QLatin1String(kindName(type.kind)), type.kind);
+    resultMoment(ctx, out, type);
+}
+
 // tsql_fromparts(type, year, month, day, hour, minute, second, fraction, digits)
 void fnFromParts(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -501,6 +548,7 @@ const FunctionDef kFunctions[] = {
     {"tsql_datediff", 6, fnDateDiff, true},
     {"tsql_eomonth", 3, fnEndOfMonth, true},
     {"tsql_datetrunc", 4, fnDateTrunc, true},
+    {"tsql_datebucket", 5, fnDateBucket, true},
     {"tsql_fromparts", 9, fnFromParts, true},
     {"tsql_isdate", 2, fnIsDate, true},
     {"tsql_datearith", 4, fnDateArith, true},
