@@ -329,7 +329,7 @@ TypedSql Translator::function(const Expr &e, Scope &scope)
             QStringLiteral("ROW_NUMBER"), QStringLiteral("RANK"), QStringLiteral("DENSE_RANK"), QStringLiteral("NTILE"),
             QStringLiteral("LAG"), QStringLiteral("LEAD"), QStringLiteral("FIRST_VALUE"), QStringLiteral("LAST_VALUE"),
             QStringLiteral("CUME_DIST"), QStringLiteral("PERCENT_RANK"), QStringLiteral("PERCENTILE_CONT"),
-            QStringLiteral("PERCENTILE_DISC"), QStringLiteral("DATE_BUCKET"),
+            QStringLiteral("PERCENTILE_DISC"),
             QStringLiteral("STRING_ESCAPE"), QStringLiteral("OBJECT_ID"), QStringLiteral("OBJECT_NAME"),
             QStringLiteral("SQL_VARIANT_PROPERTY"), QStringLiteral("NEWID"), QStringLiteral("NEWSEQUENTIALID"),
             QStringLiteral("CHECKSUM"), QStringLiteral("BINARY_CHECKSUM"), QStringLiteral("HASHBYTES"),
