@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -168,21 +169,12 @@ private:
     std::uint64_t m_state = 0x9E3779B97F4A7C15ull;
 };
 
-// yyyymmdd of the day `days` after 2000-01-01 (civil calendar).
+// yyyymmdd of the day `days` after 2000-03-01.
 void formatDate(char *out, int days)
 {
-    int z = days + 730425 + 60; // days since 0000-03-01
-    const int era = z / 146097;
-    const int doe = z - era * 146097;
-    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int y = yoe + era * 400;
-    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int mp = (5 * doy + 2) / 153;
-    const int d = doy - (153 * mp + 2) / 5 + 1;
-    const int m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2)
-        ++y;
-    const int value = y * 10000 + m * 100 + d;
+    using namespace std::chrono;
+    const year_month_day date{sys_days{2000y / March / 1} + std::chrono::days{days}};
+    const int value = int(date.year()) * 10000 + int(unsigned(date.month())) * 100 + int(unsigned(date.day()));
     for (int i = 7, v = value; i >= 0; --i, v /= 10)
         out[i] = char('0' + v % 10);
     out[8] = '\0';
