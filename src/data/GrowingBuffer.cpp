@@ -65,7 +65,10 @@ bool GrowingBuffer::mapFor(std::size_t needed)
     void *range = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (range == MAP_FAILED)
         return false;
-    char *base = reinterpret_cast<char *>(roundUp(reinterpret_cast<std::uintptr_t>(range), kStep));
+    // The first whole step inside the range, found by its offset so the
+    // pointer keeps pointing into the mapping.
+    const auto start = reinterpret_cast<std::uintptr_t>(range);
+    char *base = static_cast<char *>(range) + (roundUp(start, kStep) - start);
     const std::size_t capacity = roundUp(std::max(needed, m_size * 2), kStep);
     if (mprotect(base, capacity, PROT_READ | PROT_WRITE) != 0) {
         munmap(range, size);

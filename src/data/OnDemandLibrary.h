@@ -30,7 +30,7 @@ private:
 #define QKV_FORWARD(library, ret, name, fallback, params, args)                                                      \
     ret name params                                                                                                 \
     {                                                                                                               \
-        static const auto real = reinterpret_cast<decltype(&name)>((library).function(#name));                     \
+        static const auto real = reinterpret_cast<decltype(&(name))>((library).function(#name));                   \
         if (!real)                                                                                                  \
             return fallback;                                                                                        \
         return real args;                                                                                           \

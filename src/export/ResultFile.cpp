@@ -23,13 +23,11 @@ constexpr qint64 MeasuredRows = 1000;
 int textWidth(std::string_view utf8)
 {
     int units = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80)
-            units += 1;
-        else if (c >= 0xE0) // three or four bytes: Chinese and the like
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c >= 0xE0) // three or four bytes: Chinese and the like
             units += 2;
-        else if (c >= 0xC0)
+        else if (c < 0x80 || c >= 0xC0) // one byte, or the lead of two
             units += 1;
     }
     return std::clamp(units * 8 + 10, MinWidth, MaxWidth);

@@ -82,7 +82,7 @@ std::optional<QString> LoginRetry::retryLogin(const data::DataError &error, cons
         ++m_prompts;
         request.remember = m_origin == PasswordOrigin::Keyring || m_storeWhenAccepted;
     }
-    const std::optional<QString> again = onGuiThread([&]() -> std::optional<QString> {
+    std::optional<QString> again = onGuiThread([&]() -> std::optional<QString> {
         const std::optional<QString> password = passwordPrompter().askPassword(request);
         if (!password)
             return std::nullopt;

@@ -117,7 +117,7 @@ void useSubstituteFonts()
 
 QString shortDateFormat()
 {
-    const QString configured = data::SettingsStore::shortDateFormat();
+    QString configured = data::SettingsStore::shortDateFormat();
     if (!configured.isEmpty())
         return configured;
     return QLocale::system().dateFormat(QLocale::ShortFormat);

@@ -155,7 +155,7 @@ int main(int argc, char **argv)
     // Not echoed: a stray word may be a password typed in the wrong place.
     if (words.size() != 2)
         return usage(parser, QStringLiteral("%1 takes exactly one item number").arg(command));
-    const QString item = words.at(1);
+    const QString &item = words.at(1);
     if (!parser.isSet(dateOption))
         return usage(parser, QStringLiteral("--date is required"));
     if (command == QLatin1String("usage") && !parser.isSet(quantityOption))

@@ -86,7 +86,7 @@ QString DatabaseFolder::databaseFile(const QString &name) const
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || name.startsWith(QLatin1Char('.')))
         return {};
-    const QString exact = m_folder + QLatin1Char('/') + name + QStringLiteral(".sqlite");
+    QString exact = m_folder + QLatin1Char('/') + name + QStringLiteral(".sqlite");
     if (QFileInfo(exact).isFile())
         return exact;
     const QStringList files = QDir(m_folder).entryList({QStringLiteral("*.sqlite")}, QDir::Files);
@@ -151,7 +151,7 @@ QString DatabaseFolder::attach(const QString &name)
     if (file.isEmpty())
         throw DataError(QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.")
                             .arg(name), 911);
-    const QString schema = QFileInfo(file).completeBaseName();
+    QString schema = QFileInfo(file).completeBaseName();
     sqlite3 *db = m_db.get();
     if (!sqlite3_get_autocommit(db))
         throw DataError(QStringLiteral("Database '%1' cannot be opened inside a transaction; use it before "

@@ -298,9 +298,7 @@ StmtPtr Parser::parseCreateTable()
                 }
             } else if (acceptWord("DEFAULT")) {
                 c.defaultValue = parseUnary();
-            } else if (acceptWord("CONSTRAINT")) {
-                parseName();
-            } else if (acceptWord("COLLATE")) {
+            } else if (acceptWord("CONSTRAINT") || acceptWord("COLLATE")) {
                 parseName();
             } else {
                 break;

@@ -11,7 +11,7 @@ namespace {
 
 QString declaredType(const TypeName &t)
 {
-    const QString n = t.name.toLower();
+    QString n = t.name.toLower();
     // A character type without a length holds one character; the file says
     // so, as tools that read it take a plain varchar as unlimited.
     static const QStringList oneCharacter{QStringLiteral("char"), QStringLiteral("varchar"), QStringLiteral("nchar"),
@@ -55,7 +55,7 @@ QString Translator::storeValue(const TypedSql &value, const SqlType &c)
     if (c.isDate())
         return convertTo(value, c, m_line).sql; // as any conversion to the type
     // A float or money goes into text as CONVERT's style 0 writes it.
-    const QString valueSql = c.isText() && (value.type.base == Base::Float || value.type.money) ? asText(value) : value.sql;
+    QString valueSql = c.isText() && (value.type.base == Base::Float || value.type.money) ? asText(value) : value.sql;
     int kind = -1;
     switch (c.base) {
     case Base::Text:
@@ -280,7 +280,7 @@ Translator::SelectInto Translator::selectInto(const QueryExpr &q)
     if (target.isEmpty() || later)
         fail(196, QStringLiteral("SELECT INTO must be the first query in a statement containing a UNION, INTERSECT or "
                                  "EXCEPT operator."), q.line);
-    const QString name = target.last();
+    const QString &name = target.last();
     const QString database = databaseOf(target);
     const std::optional<QString> schema = name.startsWith(QLatin1Char('#')) ? std::optional<QString>(QStringLiteral("temp"))
                                                                             : m_catalog.schemaOf(database);

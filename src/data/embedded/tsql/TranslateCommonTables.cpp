@@ -192,7 +192,7 @@ QString Translator::recursiveReference(std::size_t index, const QString &alias, 
     checkExposedName(scope, st.exposed, line);
     if (m_with[index].expanding)
         r.selfAlias = st.sqlAlias;
-    const QString sql = quoteName(r.sqlName) + QStringLiteral(" AS ") + quoteName(st.sqlAlias);
+    QString sql = quoteName(r.sqlName) + QStringLiteral(" AS ") + quoteName(st.sqlAlias);
     scope.tables.push_back(std::move(st));
     return sql;
 }

@@ -83,7 +83,7 @@ void checkUnit(const FunctionCall &c, Unit u, const SqlType &t, const char *func
 // DATEADD, whose result takes the argument's type; numbers as datetime.
 TypedSql dateArgument(FunctionCall &c, int i, Base textAs)
 {
-    const TypedSql v = c.arg(i);
+    TypedSql v = c.arg(i);
     if (v.type.isDate())
         return v;
     if (v.type.isNumber())

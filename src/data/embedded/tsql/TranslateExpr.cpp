@@ -451,7 +451,7 @@ TypedSql Translator::column(const Expr &e, Scope &scope)
             } else if (!t.names.isEmpty()) {
                 match = true;
                 for (qsizetype i = 1; i <= qualifier.size(); ++i) {
-                    const QString want = qualifier[qualifier.size() - i];
+                    const QString &want = qualifier[qualifier.size() - i];
                     const QString have = t.names.size() >= i ? t.names[t.names.size() - i] : QString();
                     if (i == 1)
                         match = match && t.exposed.compare(want, Qt::CaseInsensitive) == 0;

@@ -239,7 +239,7 @@ QString Translator::derivedTable(const QueryExpr &query, const QString &alias, c
         c.sqlName = quoteName(st.sqlAlias) + QStringLiteral(".\"c%1\"").arg(i + 1);
         st.columns.push_back(std::move(c));
     }
-    const QString sql = QLatin1Char('(') + QString::fromUtf8(inner.sql) + QStringLiteral(") AS ") + quoteName(st.sqlAlias);
+    QString sql = QLatin1Char('(') + QString::fromUtf8(inner.sql) + QStringLiteral(") AS ") + quoteName(st.sqlAlias);
     scope.tables.push_back(std::move(st));
     return sql;
 }
@@ -273,7 +273,7 @@ QString Translator::fromItem(const TableRef &ref, Scope &scope)
             st.columns.push_back(std::move(c));
         }
         checkExposedName(scope, st.exposed, ref.line);
-        const QString sql = tableSql(t) + QStringLiteral(" AS ") + quoteName(st.sqlAlias);
+        QString sql = tableSql(t) + QStringLiteral(" AS ") + quoteName(st.sqlAlias);
         scope.tables.push_back(std::move(st));
         return sql;
     }
@@ -314,7 +314,7 @@ QString Translator::fromItem(const TableRef &ref, Scope &scope)
             cols << QStringLiteral("column%1 AS \"c%1\"").arg(i + 1);
             st.columns.push_back(std::move(c));
         }
-        const QString sql = QStringLiteral("(SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM (VALUES ")
+        QString sql = QStringLiteral("(SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM (VALUES ")
                             + rows.join(QStringLiteral(", ")) + QStringLiteral(")) AS ") + quoteName(st.sqlAlias);
         scope.tables.push_back(std::move(st));
         return sql;
@@ -589,7 +589,7 @@ QString Translator::rowCount(const Expr &e, RowCount use)
         fail(1060, QStringLiteral("The number of rows provided for a TOP or FETCH clauses row count parameter must be an integer."),
              e.line);
     }
-    const QString n = asNumber(t, SqlType::of(Base::BigInt));
+    QString n = asNumber(t, SqlType::of(Base::BigInt));
     switch (use) {
     case RowCount::Top:
         return QStringLiteral("(SELECT CASE WHEN \"n\" < 0 THEN tsql_error(1014, 'A TOP or FETCH clause contains an invalid value.') "

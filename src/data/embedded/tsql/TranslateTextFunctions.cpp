@@ -304,7 +304,7 @@ QString Translator::tableFunction(const TableRef &ref, Scope &scope)
         columns += QStringLiteral(", ordinal AS \"c2\"");
     }
     checkExposedName(scope, st.exposed, ref.line);
-    const QString sql = QStringLiteral("(SELECT %1 FROM tsql_split(%2, %3)) AS %4")
+    QString sql = QStringLiteral("(SELECT %1 FROM tsql_split(%2, %3)) AS %4")
                             .arg(S(columns), S(asText(input)), S(asText(separator)), S(quoteName(st.sqlAlias)));
     scope.tables.push_back(std::move(st));
     return sql;

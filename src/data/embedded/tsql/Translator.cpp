@@ -76,7 +76,7 @@ TableMeta Translator::table(const QStringList &parts, int line)
     const QString written = parts.join(QLatin1Char('.'));
     QString database;
     QString schema;
-    const QString name = parts.last();
+    const QString &name = parts.last();
     if (parts.size() >= 2)
         schema = parts[parts.size() - 2];
     if (parts.size() >= 3)

@@ -86,7 +86,7 @@ void Collator::buildRanks()
         UErrorCode st = U_ZERO_ERROR;
         if (i == 0 || ucol_strcollUTF8(m_icu, &chars[i - 1], 1, &chars[i], 1, &st) != UCOL_EQUAL)
             ++r;
-        m_rank[std::size_t(chars[i])] = r;
+        m_rank[static_cast<unsigned char>(chars[i])] = r;
     }
     std::copy(m_rank.begin(), m_rank.end(), m_fast.begin());
     m_printableRanked = true;

@@ -348,9 +348,12 @@ void fnDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
     double r = 0; // nanoseconds can leave 64 bits for far-apart moments
     switch (u) {
     case Year: r = cb.year - ca.year; break;
-    case Quarter:
-        r = double((std::int64_t(cb.year) * 4 + (cb.month - 1) / 3) - (std::int64_t(ca.year) * 4 + (ca.month - 1) / 3));
+    case Quarter: {
+        const std::int64_t quarters = (std::int64_t(cb.year) * 4 + (cb.month - 1) / 3)
+                                      - (std::int64_t(ca.year) * 4 + (ca.month - 1) / 3);
+        r = double(quarters);
         break;
+    }
     case Month: r = double((std::int64_t(cb.year) * 12 + cb.month) - (std::int64_t(ca.year) * 12 + ca.month)); break;
     case DayOfYear:
     case Day:

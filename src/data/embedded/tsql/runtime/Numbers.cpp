@@ -51,8 +51,7 @@ bool textToMoney(sqlite3_context *ctx, std::string_view s, Number *out)
 {
     std::string digits;
     bool negative = false, sign = false, symbol = false, point = false, any = false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
+    for (const char c : s) {
         if ((c == '+' || c == '-') && !sign && !any && !point) {
             sign = true;
             negative = c == '-';
@@ -600,7 +599,7 @@ std::size_t writeFloat(double value, char *out, std::size_t capacity)
     if (std::isnan(value) || std::isinf(value)) {
         if (capacity < 3)
             return 0;
-        std::memcpy(out, "NaN", 3);
+        std::copy_n("NaN", 3, out);
         return 3;
     }
     // As printf's %.15g, without its locale and format parsing.

@@ -202,7 +202,9 @@ int compareKeys(const SortKey &a, const SortKey &b)
 
 AggState *aggState(sqlite3_context *ctx, bool create)
 {
-    auto **slot = static_cast<AggState **>(sqlite3_aggregate_context(ctx, create ? int(sizeof(AggState *)) : 0));
+    // A group's aggregate context holds just the pointer to its state.
+    const int slotSize = int(sizeof(AggState *)); // NOLINT(bugprone-sizeof-expression): the pointer's own size
+    auto **slot = static_cast<AggState **>(sqlite3_aggregate_context(ctx, create ? slotSize : 0));
     if (!slot)
         return nullptr;
     if (!*slot && create)
