@@ -785,7 +785,8 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
     if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
         (event->modifiers() & Qt::ControlModifier)) {
         const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
-        QWidget::focusNextPrevChild(!back);
+        // QWidget's own: the item view's moves between cells.
+        QWidget::focusNextPrevChild(!back); // NOLINT(bugprone-parent-virtual-call)
         event->accept();
         return;
     }
