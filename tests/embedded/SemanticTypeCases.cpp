@@ -101,6 +101,8 @@ void typeCases()
     q("money out of range", "SELECT CAST(1e16 AS money)", "ERR:8115");
     // bit from the texts TRUE and FALSE
     q("bit from text", "SELECT CAST('TRUE' AS bit), CAST('false' AS bit), CAST(' True ' AS bit), CAST('0' AS bit), CAST('2' AS bit)", "1,0,1,0,1");
+    q("bit from numbers: any but zero is 1", "SELECT CAST(0.5 AS bit), CAST(5000000000 AS bit), CAST(0 AS bit), CAST(-1 AS bit), CAST($0.01 AS bit),"
+      " CAST(1e-5 AS bit), CAST(0.0 AS bit)", "1,1,0,1,1,1,0");
     q("smallmoney out of range", "SELECT CAST(1000000 AS smallmoney)", "ERR:8115");
     q("a decimal held as an integer divides as a decimal", "SELECT D / 4, D / 3.0 FROM T WHERE K = 'B'", "0.500000,0.666667");
 

@@ -311,15 +311,20 @@ TypedSql Translator::castValue(const TypedSql &source, const SqlType &target, in
     if (target.base == Base::Bit && v.type.isText())
         v.sql = QStringLiteral("(CASE upper(trim(%1)) WHEN 'TRUE' THEN 1 WHEN 'FALSE' THEN 0 ELSE %1 END)").arg(v.sql);
     // money becomes a whole number rounded, not truncated
-    if (v.type.money && (target.base == Base::Int || target.base == Base::BigInt || target.base == Base::Bit))
+    if (v.type.money && (target.base == Base::Int || target.base == Base::BigInt))
         v.sql = QStringLiteral("tsql_round(%1, 0)").arg(v.sql);
+    // bit: any number but zero is 1 (0.5 too, 5000000000 too); text is read as a bigint
+    if (target.base == Base::Bit && v.type.isNumber()) {
+        out.sql = QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL WHEN %1 <> 0 THEN 1 ELSE 0 END)").arg(v.sql);
+        return out;
+    }
     switch (target.base) {
     case Base::Int:
     case Base::Bit:
     case Base::BigInt:
         // The value's type decides between errors 220 and 8115 on overflow.
         out.sql = QStringLiteral("tsql_int%1(%2, %3, %4, %5)")
-                      .arg(S(twin), S(v.sql), S(target.base == Base::BigInt ? 8 : target.intBytes), S(u),
+                      .arg(S(twin), S(v.sql), S(target.base == Base::BigInt || target.base == Base::Bit ? 8 : target.intBytes), S(u),
                            S(v.type.base == Base::Int || v.type.base == Base::BigInt || v.type.base == Base::Bit ? 1 : 0));
         if (target.base == Base::Bit)
             out.sql = QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL WHEN %1 <> 0 THEN 1 ELSE 0 END)").arg(out.sql);
