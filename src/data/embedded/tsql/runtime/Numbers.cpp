@@ -7,6 +7,7 @@
 #include <QtNumeric>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -642,7 +643,14 @@ std::size_t writeDecimal(double value, int scale, char *out, std::size_t capacit
     // More places than a double's 15 significant digits: where the value is
     // a decimal of at most 15 digits, its own digits and then zeros (0.1 as
     // decimal(38,30) is 0.1000..., not the double's binary tail).
-    if (value != 0 && std::fabs(value) < 1e15 && std::log10(std::fabs(value)) + 1 + scale > 15
+    static const auto kPowers = [] {
+        std::array<double, 39> p{};
+        p[0] = 1;
+        for (std::size_t k = 1; k < p.size(); ++k)
+            p[k] = p[k - 1] * 10;
+        return p;
+    }();
+    if (value != 0 && std::fabs(value) < 1e15 && std::fabs(value) * kPowers[std::size_t(scale)] >= 1e15
         && runtime::significantDigits(value) <= 15) {
         const std::to_chars_result r = std::to_chars(out, out + capacity, value, std::chars_format::fixed);
         if (r.ec == std::errc()) {
