@@ -124,7 +124,9 @@ void Connection::open()
             DriverCall call(DriverCall::Kind::Connecting);
             CancelFlagScope watching(*driver, call);
             runDriverCall(call, [&] { driver->open(params); }); // throws; the connection stays closed
-        } catch (const DataError &e) {
+        } catch (DataError &e) {
+            if (e.kind() == DataError::Kind::TimedOut)
+                e.setTimeLimit(DataError::TimeLimit::Login, o.loginTimeoutSeconds);
             LoginFailureHandler *handler = g_loginFailureHandler;
             if (e.number() != LoginFailedError || !m_loginFailureHandling || !handler)
                 throw;
@@ -186,7 +188,7 @@ void Connection::execute(const QString &batch, ResultSink &sink)
         runDriverCall(call, [&] { driver.execute(batch, timeout, counted); });
     } catch (DataError &e) {
         if (e.kind() == DataError::Kind::TimedOut)
-            e.setTimeLimitSeconds(timeout);
+            e.setTimeLimit(DataError::TimeLimit::Statement, timeout);
         throw;
     }
 }

@@ -41,10 +41,16 @@ public:
     int osError() const { return m_osError; }
     void setOsError(int osError) { m_osError = osError; }
 
-    // The statement time limit, in seconds, that a TimedOut statement ran
-    // into; 0 when not known (a login's time-out, for one).
+    // Which time limit a TimedOut failure ran into, and that limit in
+    // seconds (None, 0: not known).
+    enum class TimeLimit { None, Statement, Login };
+    TimeLimit timeLimit() const { return m_timeLimit; }
     int timeLimitSeconds() const { return m_timeLimitSeconds; }
-    void setTimeLimitSeconds(int seconds) { m_timeLimitSeconds = seconds; }
+    void setTimeLimit(TimeLimit which, int seconds)
+    {
+        m_timeLimit = which;
+        m_timeLimitSeconds = seconds;
+    }
 
 private:
     Kind m_kind;
@@ -54,6 +60,7 @@ private:
     int m_state;
     int m_line;
     int m_osError = 0;
+    TimeLimit m_timeLimit = TimeLimit::None;
     int m_timeLimitSeconds = 0;
 };
 

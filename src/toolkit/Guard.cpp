@@ -23,9 +23,16 @@ void reportDataError(const data::DataError &e)
         ShowErrorReport(QStringLiteral("與資料庫伺服器的連線已中斷，下次查詢時會自動重新連線"));
         return;
     case data::DataError::Kind::TimedOut:
-        if (e.timeLimitSeconds() > 0) {
+        if (e.timeLimitSeconds() <= 0)
+            break;
+        if (e.timeLimit() == data::DataError::TimeLimit::Statement) {
             ShowErrorReport(QStringLiteral("查詢超過時間限制（%1 秒），已停止。可以縮小查詢條件，或在連線設定中放寬查詢時限。"
                                            "\n詳細訊息：%2")
+                                .arg(QString::number(e.timeLimitSeconds()), e.message()));
+            return;
+        }
+        if (e.timeLimit() == data::DataError::TimeLimit::Login) {
+            ShowErrorReport(QStringLiteral("連線逾時：伺服器沒有在連線時限（%1 秒）內回應。\n詳細訊息：%2")
                                 .arg(QString::number(e.timeLimitSeconds()), e.message()));
             return;
         }

@@ -520,6 +520,40 @@ private slots:
         QVERIFY(d->isOpen());
     }
 
+    // A connection's time-out says which of its limits ran out, and how long
+    // it was, so that the windows can name it.
+    void timeOutsNameTheirLimit_data()
+    {
+        QTest::addColumn<bool>("login");
+        QTest::newRow("login") << true;
+        QTest::newRow("statement") << false;
+    }
+    void timeOutsNameTheirLimit()
+    {
+        QFETCH(bool, login);
+        data::Connection c;
+        data::ConnectionOptions options = c.options();
+        options.loginTimeoutSeconds = login ? 1 : 5;
+        options.commandTimeoutSeconds = login ? 5 : 1;
+        c.setOptions(options);
+        c.setConnectionString(connectionString(QStringLiteral("A01")));
+        auto o = serverOptions();
+        o.trickleLoginMs = login ? 40 : 0; // about ten seconds for the whole reply
+        o.delayMs = login ? 0 : 4000;
+        if (!login)
+            c.open();
+        m_server->setOptions(o);
+        Recorder r;
+        try {
+            c.execute(QStringLiteral("rows 1"), r);
+            QFAIL("no time-out");
+        } catch (const DataError &e) {
+            QCOMPARE(e.kind(), DataError::Kind::TimedOut);
+            QCOMPARE(e.timeLimit(), login ? DataError::TimeLimit::Login : DataError::TimeLimit::Statement);
+            QCOMPARE(e.timeLimitSeconds(), 1);
+        }
+    }
+
     // A server that floods rows: the result stops at the memory limit with
     // a clear message; the session goes on when the server acknowledges the
     // cancel, and is closed and opened again when it does not.

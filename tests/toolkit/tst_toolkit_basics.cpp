@@ -94,7 +94,9 @@ void TestBasics::guardReportsAndGoesOn_data()
     QTest::newRow("statement time limit")
         << 4 << QStringLiteral("查詢超過時間限制（5 秒），已停止。可以縮小查詢條件，或在連線設定中放寬查詢時限。\n"
                                "詳細訊息：Query timeout expired.");
-    QTest::newRow("login time-out") << 5 << QStringLiteral("Login timeout expired (db1)");
+    QTest::newRow("login time limit")
+        << 5 << QStringLiteral("連線逾時：伺服器沒有在連線時限（15 秒）內回應。\n詳細訊息：Login timeout expired (db1)");
+    QTest::newRow("time-out of no known limit") << 6 << QStringLiteral("Query timeout expired.");
 }
 
 void TestBasics::guardReportsAndGoesOn()
@@ -110,10 +112,15 @@ void TestBasics::guardReportsAndGoesOn()
         case 2: throw 42;
         case 4: {
             data::DataError e(data::DataError::Kind::TimedOut, QStringLiteral("Query timeout expired"), 20003, 6);
-            e.setTimeLimitSeconds(5);
+            e.setTimeLimit(data::DataError::TimeLimit::Statement, 5);
             throw e;
         }
-        case 5: throw data::DataError(data::DataError::Kind::TimedOut, QStringLiteral("Login timeout expired (db1)"));
+        case 5: {
+            data::DataError e(data::DataError::Kind::TimedOut, QStringLiteral("Login timeout expired (db1)"), 20003, 6);
+            e.setTimeLimit(data::DataError::TimeLimit::Login, 15);
+            throw e;
+        }
+        case 6: throw data::DataError(data::DataError::Kind::TimedOut, QStringLiteral("Query timeout expired"));
         default: break;
         }
         after = true;
