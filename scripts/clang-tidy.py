@@ -75,6 +75,22 @@ class Digests:
         return self.known[path]
 
 
+def forget_unused(cache, days=30):
+    """Drops the keys of states no run has met for a month."""
+    limit = time.time() - days * 86400
+    try:
+        names = os.listdir(cache)
+    except OSError:
+        return
+    for name in names:
+        path = os.path.join(cache, name)
+        try:
+            if os.stat(path).st_mtime < limit:
+                os.remove(path)
+        except OSError:
+            pass
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('build')
@@ -120,9 +136,10 @@ def main():
     todo, cached = [], 0
     for entry in entries:
         k = key(entry)
-        if k and os.path.exists(os.path.join(cache, k)):
+        try:
+            os.utime(os.path.join(cache, k))  # kept while in use
             cached += 1
-        else:
+        except (OSError, TypeError):
             todo.append((entry['file'], k))
 
     def check(item):
@@ -145,6 +162,7 @@ def main():
             if not clean:
                 failed.append(path)
                 print(report or f'{path}: clang-tidy failed', flush=True)
+    forget_unused(cache)
     print(f'clang-tidy: {len(entries)} files, {cached} unchanged since a clean check, {len(todo)} checked '
           f'in {time.monotonic() - start:.1f} s, {len(failed)} with findings')
     return 1 if failed else 0
