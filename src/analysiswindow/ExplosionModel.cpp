@@ -119,6 +119,12 @@ int ExplosionModel::columnCount(const QModelIndex &) const
     return int(analysis::explosionLayout().size());
 }
 
+bool ExplosionModel::bonded(const analysis::ExplosionNode &n) const
+{
+    return analysis::isBondedFlag(
+        m_explosion.rows->bytes(m_explosion.rows->lines()[std::size_t(n.line)].row, analysis::BomRows::MC006));
+}
+
 QVariant ExplosionModel::data(const QModelIndex &index, int role) const
 {
     const analysis::ExplosionNode *n = node(index);
@@ -133,10 +139,12 @@ QVariant ExplosionModel::data(const QModelIndex &index, int role) const
         return m_table->text(row, m_fields[std::size_t(c)]);
     case Qt::DecorationRole:
         if (c == m_bondedColumn)
-            return analysis::isBondedFlag(m_explosion.rows->bytes(m_explosion.rows->lines()[std::size_t(n->line)].row,
-                                                                   analysis::BomRows::MC006))
-                       ? m_ticked
-                       : m_empty;
+            return bonded(*n) ? m_ticked : m_empty;
+        return {};
+    case Qt::AccessibleTextRole:
+        // A screen reader reads the picture.
+        if (c == m_bondedColumn)
+            return bonded(*n) ? QStringLiteral("是") : QStringLiteral("否");
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(analysis::explosionLayout()[c].alignment | Qt::AlignVCenter);

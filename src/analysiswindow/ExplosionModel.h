@@ -47,6 +47,8 @@ public:
 
 private:
     const std::vector<int> &childrenOf(int node) const;
+    // The node's component is bonded: its MC006 is Y in any case.
+    bool bonded(const analysis::ExplosionNode &n) const;
 
     analysis::Explosion m_explosion;
     double m_quantity = 1;

@@ -94,6 +94,7 @@ TFQKVTBOM_A::TFQKVTBOM_A(QWidget *parent) : toolkit::Form(parent)
     m_explosionSource->setDataSet(m_explosionResult);
     GridExplosion = new toolkit::DBGrid(TabExplosion);
     GridExplosion->setObjectName(QStringLiteral("GridExplosion"));
+    GridExplosion->setAccessibleName(QStringLiteral("多階展開"));
     GridExplosion->hide();
     GridExplosion->setDataSource(m_explosionSource);
     setupGrid(GridExplosion, analysis::explosionLayout());
@@ -161,6 +162,10 @@ void TFQKVTBOM_A::setupGrid(toolkit::DBGrid *grid, const QList<analysis::ListCol
         const QPixmap picture = cell.text == QLatin1String("Y") ? bom::tickedBoxPicture() : bom::emptyBoxPicture();
         canvas.drawPixmap(cell.rect.center() - QPoint(picture.width() / 2, picture.height() / 2), picture);
         canvas.restore();
+    });
+    // A screen reader reads the picture, not the letter under it.
+    grid->setAccessibleTextHandler([grid](int position, const QString &text) {
+        return grid->column(position).fieldName == QLatin1String("BONDED") ? bom::flagPictureReading(text) : text;
     });
 }
 

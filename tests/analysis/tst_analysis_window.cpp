@@ -7,6 +7,8 @@
 #include "analysiswindow/UQKVTBOM_A.h"
 #include "data/Query.h"
 #include "data/TextUtil.h"
+#include "support/AccessibilityEvents.h"
+#include "support/AccessibilityWalk.h"
 #include "support/ReadBack.h"
 #include "support/WindowFixture.h"
 #include "toolkit/GridActions.h"
@@ -85,6 +87,7 @@ private slots:
     void whereUsedAndBack();
     void problemsAreReported();
     void listsCopyExportAndPrint();
+    void readByAScreenReader();
 
 private:
     TFQKVTBOM_A *window() const { return FQKVTBOM_A; }
@@ -402,6 +405,54 @@ void AnalysisWindowTest::listsCopyExportAndPrint()
                              QStringLiteral("10.71005")})
         QVERIFY2(printed.contains(e), qPrintable(e + QStringLiteral(" missing in:\n") + printed));
     child<QTabWidget>(window(), "PageControl1")->setCurrentWidget(child<QWidget>(window(), "TabExplosion"));
+}
+
+void AnalysisWindowTest::readByAScreenReader()
+{
+    // Every control a screen reader reaches is named (the date button by its
+    // role, the lists by their pages), and the bonded pictures read 是 or 否
+    // for the flag as the window reads it (Y in any case).
+    const testsupport::AccessibilityEvents reader; // a screen reader listens, so the lists tell it of new rows
+    openOnNb700();
+    const QStringList unnamed = testsupport::unnamedFocusableControls(window());
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
+    const QHash<QString, QString> names = testsupport::accessibleNames(window());
+    QCOMPARE(names.value(QStringLiteral("ButtonDate")), QStringLiteral("日期"));
+    QCOMPARE(names.value(QStringLiteral("TreeExplosion")), QStringLiteral("多階展開"));
+    QCOMPARE(names.value(QStringLiteral("GridWhereUsed")), QStringLiteral("反查用途"));
+    QCOMPARE(names.value(QStringLiteral("GridUsage")), QStringLiteral("保稅料件耗用"));
+
+    ExplosionModel *m = tree();
+    const int bonded = m->column(QStringLiteral("BONDED"));
+    QStringList read;
+    for (int r = 0; r < m->rowCount({}); ++r)
+        read << m->index(r, 0).data().toString() + QLatin1Char(' ')
+                    + m->index(r, bonded).data(Qt::AccessibleTextRole).toString();
+    // NB-700's lines: M-1005 N, M-1006 N, p-150 Y, SA-100 y (tests/fixtures/DEMO_DATA.md).
+    QCOMPARE(read, QStringList({QStringLiteral("M-1005 否"), QStringLiteral("M-1006 否"), QStringLiteral("p-150 是"),
+                                QStringLiteral("SA-100 是")}));
+
+    auto *pages = child<QTabWidget>(window(), "PageControl1");
+    pages->setCurrentWidget(child<QWidget>(window(), "TabUsage"));
+    QVERIFY2(m_windows.shown().shown.isEmpty(), qPrintable(m_windows.shown().errors().join(QLatin1Char('\n'))));
+    auto *usage = child<toolkit::DBGrid>(window(), "GridUsage");
+    QAccessibleTableInterface *table = QAccessible::queryAccessibleInterface(usage)->tableInterface();
+    QVERIFY(table);
+    int flagColumn = -1;
+    for (int c = 0; c < usage->columnCount(); ++c)
+        if (usage->column(c).fieldName == QLatin1String("BONDED"))
+            flagColumn = c;
+    QVERIFY(flagColumn >= 0);
+    const QStringList items = column("GridUsage", QStringLiteral("ITEM"));
+    const QStringList flags = column("GridUsage", QStringLiteral("BONDED"));
+    QStringList readFlags, expected;
+    for (int r = 0; r < items.size(); ++r) {
+        readFlags << table->cellAt(r, flagColumn)->text(QAccessible::Name);
+        expected << (flags[r] == QLatin1String("Y") ? QStringLiteral("是") : QStringLiteral("否"));
+    }
+    QCOMPARE(readFlags, expected);
+    QVERIFY(readFlags.contains(QStringLiteral("是")) && readFlags.contains(QStringLiteral("否")));
+    pages->setCurrentWidget(child<QWidget>(window(), "TabExplosion"));
 }
 
 QTEST_MAIN(AnalysisWindowTest)
