@@ -43,3 +43,8 @@ cmake_args=(-S . -B "$BUILD_DIR" -G Ninja)
 [ "${CI:-}" = "true" ] && cmake_args+=(-DQKV_WERROR=ON)
 [ -f "$BUILD_DIR/build.ninja" ] || cmake "${cmake_args[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"
+# A changed .ui file has its header made again by the first pass, after ninja
+# has already taken the dates of the sources that include it; the second pass
+# compiles those (it does nothing otherwise). Without it the tests would run
+# on programs made before the change.
+cmake --build "$BUILD_DIR" -j"$(nproc)"
