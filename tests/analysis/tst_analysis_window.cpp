@@ -88,6 +88,7 @@ private slots:
     void problemsAreReported();
     void listsCopyExportAndPrint();
     void readByAScreenReader();
+    void enterOpensAHeaderAsADoubleClick();
 
 private:
     TFQKVTBOM_A *window() const { return FQKVTBOM_A; }
@@ -421,6 +422,8 @@ void AnalysisWindowTest::readByAScreenReader()
     QCOMPARE(names.value(QStringLiteral("TreeExplosion")), QStringLiteral("多階展開"));
     QCOMPARE(names.value(QStringLiteral("GridWhereUsed")), QStringLiteral("反查用途"));
     QCOMPARE(names.value(QStringLiteral("GridUsage")), QStringLiteral("保稅料件耗用"));
+    // The date button comes right after its box.
+    QCOMPARE(child<QWidget>(window(), "EditDate")->nextInFocusChain(), child<QWidget>(window(), "ButtonDate"));
 
     ExplosionModel *m = tree();
     const int bonded = m->column(QStringLiteral("BONDED"));
@@ -452,6 +455,42 @@ void AnalysisWindowTest::readByAScreenReader()
     }
     QCOMPARE(readFlags, expected);
     QVERIFY(readFlags.contains(QStringLiteral("是")) && readFlags.contains(QStringLiteral("否")));
+    pages->setCurrentWidget(child<QWidget>(window(), "TabExplosion"));
+}
+
+void AnalysisWindowTest::enterOpensAHeaderAsADoubleClick()
+{
+    // From the keyboard: Enter on a tree node that is a header, or on a
+    // where-used row, shows it in the BOM window; on a leaf nothing happens.
+    openOnNb700();
+    auto *view = child<QTreeView>(window(), "TreeExplosion");
+    const QModelIndex sa100 = tree()->index(3, 0);
+    QCOMPARE(sa100.data().toString(), QStringLiteral("SA-100"));
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    const QString before = m_windows.bom()->selectedItem();
+    view->setCurrentIndex(tree()->index(0, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(m_windows.bom()->selectedItem(), before);
+    view->setCurrentIndex(sa100);
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY2(m_windows.shown().shown.isEmpty(), qPrintable(m_windows.shown().errors().join(QLatin1Char('\n'))));
+    QCOMPARE(m_windows.bom()->selectedItem(), QStringLiteral("SA-100"));
+    QCOMPARE(m_windows.bom()->selectedDate(), QStringLiteral("20050901"));
+
+    window()->showForm();
+    auto *pages = child<QTabWidget>(window(), "PageControl1");
+    pages->setCurrentWidget(child<QWidget>(window(), "TabWhereUsed"));
+    child<QLineEdit>(window(), "EditItem")->setText(QStringLiteral("M-1001"));
+    run(QStringLiteral("20051010"));
+    auto *grid = child<toolkit::DBGrid>(window(), "GridWhereUsed");
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    grid->setCurrentIndex(grid->model()->index(3, 0));
+    QTest::keyClick(grid, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(m_windows.bom()->selectedItem(), QStringLiteral("NB-700"));
+    QCOMPARE(m_windows.bom()->selectedDate(), QStringLiteral("20051010"));
+    QVERIFY2(m_windows.shown().shown.isEmpty(), qPrintable(m_windows.shown().errors().join(QLatin1Char('\n'))));
     pages->setCurrentWidget(child<QWidget>(window(), "TabExplosion"));
 }
 
