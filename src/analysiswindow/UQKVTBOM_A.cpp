@@ -116,7 +116,7 @@ TFQKVTBOM_A::TFQKVTBOM_A(QWidget *parent) : toolkit::Form(parent)
             [this](const QModelIndex &index) { handler([&] { TreeExplosionDblClick(index); })(); });
     connect(GridWhereUsed, &toolkit::DBGrid::doubleClicked, this, handler([this] { GridWhereUsedDblClick(); }));
     // Enter on a node or a row does what a double-click does.
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         connect(new QShortcut(key, TreeExplosion, nullptr, nullptr, Qt::WidgetShortcut), &QShortcut::activated, this,
                 [this] { handler([&] { TreeExplosionDblClick(TreeExplosion->currentIndex()); })(); });
         connect(new QShortcut(key, GridWhereUsed, nullptr, nullptr, Qt::WidgetShortcut), &QShortcut::activated, this,
