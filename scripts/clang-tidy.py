@@ -62,14 +62,21 @@ def dependencies(build):
 
 
 class Digests:
-    def __init__(self):
+    """Digests of files with the folders written as placeholders: the build's
+    forwarding headers name the source folder."""
+
+    def __init__(self, build):
         self.known = {}
+        self.folders = ((build.encode(), b'@BUILD@'), (ROOT.encode(), b'@SOURCE@'))
 
     def of(self, path):
         if path not in self.known:
             try:
                 with open(path, 'rb') as f:
-                    self.known[path] = hashlib.sha256(f.read()).hexdigest()
+                    text = f.read()
+                for folder, placeholder in self.folders:
+                    text = text.replace(folder, placeholder)
+                self.known[path] = hashlib.sha256(text).hexdigest()
             except OSError:
                 self.known[path] = 'missing'
         return self.known[path]
@@ -119,7 +126,7 @@ def main():
     cache = os.environ.get('QKV_TIDY_CACHE') or os.path.join(
         os.environ.get('XDG_CACHE_HOME') or os.path.expanduser('~/.cache'), 'qkvtbom', 'clang-tidy')
     deps = {} if args.no_cache else dependencies(build)
-    digests = Digests()
+    digests = Digests(build)
 
     def key(entry):
         read = deps.get(os.path.relpath(os.path.join(entry['directory'], object_of(entry['command']) or ''), build))
