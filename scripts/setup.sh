@@ -40,7 +40,10 @@ if [ ! -f "$tedious/node_modules/tedious/package.json" ]; then
 fi
 
 cmake_args=(-S . -B "$BUILD_DIR" -G Ninja)
-[ "${CI:-}" = "true" ] && cmake_args+=(-DQKV_WERROR=ON)
+# CI builds without debug information: the same optimised code, about a third
+# less compile time and much smaller links, which matters on a small runner.
+[ "${CI:-}" = "true" ] && cmake_args+=(-DQKV_WERROR=ON
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
 [ -f "$BUILD_DIR/build.ninja" ] || cmake "${cmake_args[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"
 # A changed .ui file has its header made again by the first pass, after ninja
