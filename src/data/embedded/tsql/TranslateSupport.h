@@ -68,9 +68,10 @@ bool coreReferences(const SelectCore &core, const QString &name);
 // values of variables), or nothing for any other SQL (TranslateConvert.cpp).
 std::optional<QString> literalText(const QString &sql);
 
-// Error 8133: CASE (or IIF) whose every result is the NULL constant.
+// Error 8133: CASE (or IIF) whose every result is the NULL constant. The
+// server's text names the CASE by another word; callers go by the number.
 inline const QString kAllResultsNull = QStringLiteral(
-    "At least one of the result expressions in a CASE specification must be an expression other than the NULL constant.");
+    "At least one of the result expressions in a CASE expression must be an expression other than the NULL constant.");
 
 // Whether an expression holds a subquery (TranslateQuery.cpp).
 bool containsSubquery(const Expr &e);
