@@ -1,5 +1,7 @@
 #include "ProgramIdentity.h"
 
+#include "toolkit/Pictures.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -16,9 +18,8 @@ QIcon iconFiles(const QString &hicolor)
     for (const QString &folder : dir.entryList({QStringLiteral("*x*")}, QDir::Dirs)) {
         const QString file = dir.filePath(folder + QStringLiteral("/apps/") + DesktopId + QStringLiteral(".png"));
         const int side = folder.section(QLatin1Char('x'), 0, 0).toInt();
-        // With its size given, a file is read only when drawn at that size.
         if (side > 0 && QFileInfo::exists(file))
-            icon.addFile(file, QSize(side, side));
+            icon.addPixmap(toolkit::readPng(file));
     }
     return icon;
 }

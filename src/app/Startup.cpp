@@ -15,8 +15,7 @@ void createForms()
     toolkit::runGuarded([] { FQKVTDATE = new TFQKVTDATE(nullptr); });
     toolkit::runGuarded([] { FQKVTBOM_Q = new TFQKVTBOM_Q(nullptr); });
     toolkit::runGuarded([] { FQKVBOM_MQ = new TFQKVBOM_MQ(nullptr); });
-    // Beside the four: the BOM analysis window, reached from the BOM window.
-    toolkit::runGuarded([] { FQKVTBOM_A = new TFQKVTBOM_A(nullptr); });
+    // The BOM analysis window beside the four is made when first opened.
 }
 
 void destroyForms()

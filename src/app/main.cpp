@@ -5,6 +5,7 @@
 #include "data/CoreDumps.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Style.h"
+#include "toolkit/WidgetStyle.h"
 #include "toolkit/WaitingRunner.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ int main(int argc, char *argv[])
     // Secondary windows only hide when closed; the main window's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     toolkit::useSubstituteFonts();
+    toolkit::useWidgetStyle();
     // The toolkit's own texts (OK, Cancel, …) in Traditional Chinese, like the rest.
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

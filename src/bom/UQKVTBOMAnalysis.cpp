@@ -25,6 +25,9 @@ void TFQKVTBOM::createAnalysisCommand()
 
 void TFQKVTBOM::AnalysisCommandClick()
 {
+    // Made on first use, so that it costs the start-up nothing.
+    if (!FQKVTBOM_A)
+        toolkit::runGuarded([] { FQKVTBOM_A = new TFQKVTBOM_A(nullptr); });
     if (!FQKVTBOM_A)
         return;
     // The header of the lines shown, else the one last asked for.

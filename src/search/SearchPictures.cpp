@@ -21,7 +21,7 @@ QPixmap transparentPixmap(int w, int h)
 // A mark on the left and a word beside it, as one picture for a button without caption.
 QPixmap wordPicture(const QString &word, const std::function<void(QPainter &)> &mark)
 {
-    QPixmap pm = transparentPixmap(64, 22);
+    QPixmap pm = transparentPixmap(WordPictureSize.width(), WordPictureSize.height());
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     mark(p);
@@ -61,7 +61,7 @@ QPixmap cancelPicture()
 QPixmap binPicture()
 {
     static const QPixmap pm = [] {
-        QPixmap drawn = transparentPixmap(16, 16);
+        QPixmap drawn = transparentPixmap(SmallPictureSize.width(), SmallPictureSize.height());
         QPainter p(&drawn);
         p.setPen(QColor(64, 64, 64));
         p.setBrush(QColor(192, 192, 192));
@@ -78,7 +78,7 @@ QPixmap binPicture()
 QPixmap downArrowPicture()
 {
     static const QPixmap pm = [] {
-        QPixmap drawn = transparentPixmap(16, 16);
+        QPixmap drawn = transparentPixmap(SmallPictureSize.width(), SmallPictureSize.height());
         QPainter p(&drawn);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QColor(0, 0, 128));

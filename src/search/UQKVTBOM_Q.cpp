@@ -12,6 +12,7 @@
 #include "data/TextUtil.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/Pictures.h"
 #include "toolkit/Guard.h"
 #include "toolkit/Style.h"
 
@@ -74,10 +75,11 @@ void setUpTypedBox(QComboBox *box, const QStringList &items, const QString &init
     box->setEditText(initialText);
 }
 
-void setPicture(QToolButton *button, const QPixmap &picture)
+// Drawn when the dialog is first painted: the words need a font of their own.
+void setPicture(QToolButton *button, QSize size, QPixmap (*picture)())
 {
-    button->setIcon(QIcon(picture));
-    button->setIconSize(picture.size());
+    button->setIcon(toolkit::drawnIcon(size, picture));
+    button->setIconSize(size);
 }
 
 } // namespace
@@ -158,10 +160,10 @@ void TFQKVTBOM_Q::createControls()
         b->setFont(buttonFont);
         setTextColour(b, windowText());
     }
-    setPicture(SpeedButton2, search::binPicture());
-    setPicture(SpeedButton3, search::downArrowPicture());
-    setPicture(SpeedButton1, search::okPicture());
-    setPicture(SpeedButton4, search::cancelPicture());
+    setPicture(SpeedButton2, search::SmallPictureSize, search::binPicture);
+    setPicture(SpeedButton3, search::SmallPictureSize, search::downArrowPicture);
+    setPicture(SpeedButton1, search::WordPictureSize, search::okPicture);
+    setPicture(SpeedButton4, search::WordPictureSize, search::cancelPicture);
 
     StatusBar1->setPanelWidths({});
 

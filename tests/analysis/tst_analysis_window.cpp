@@ -110,7 +110,11 @@ private:
 void AnalysisWindowTest::initTestCase()
 {
     QVERIFY2(m_windows.start(), qPrintable(m_windows.error()));
+    // Made when first opened, so the start-up does not pay for it.
+    QVERIFY(!window());
+    openOnNb700();
     QVERIFY(window());
+    QVERIFY(window()->isVisible());
     new QAbstractItemModelTester(tree(), QAbstractItemModelTester::FailureReportingMode::QtTest, this);
 }
 
