@@ -229,10 +229,12 @@ double printWallRatio(const char *what, const std::vector<Sample> &ours, const s
     const double pc = medianCpu(peer), pw = medianWall(peer);
     const double ratio = pw > 0 ? medianWall(ours) / pw : 0;
     const double cpuRatio = pc > 0 ? medianCpu(ours) / pc : 0;
-    std::printf("%-46s ours wall %8.1f ms cpu %8.1f ms | peer wall %8.1f ms cpu %8.1f ms | wall ratio %.2f "
-                "(goal <= %.2f; cpu %.2f)%s\n",
-                what, medianWall(ours) * 1e3, medianCpu(ours) * 1e3, pw * 1e3, pc * 1e3, ratio, goal, cpuRatio,
-                missed(ratio, goal) ? "   missed" : "");
+    std::printf("%-46s ours wall %8.1f ms cpu %8.1f ms | peer wall %8.1f ms cpu %8.1f ms | wall ratio %.2f ",
+                what, medianWall(ours) * 1e3, medianCpu(ours) * 1e3, pw * 1e3, pc * 1e3, ratio);
+    if (goal <= 0)
+        std::printf("(for reference; cpu %.2f)\n", cpuRatio);
+    else
+        std::printf("(goal <= %.2f; cpu %.2f)%s\n", goal, cpuRatio, missed(ratio, goal) ? "   missed" : "");
     return ratio;
 }
 

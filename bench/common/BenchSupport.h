@@ -78,7 +78,8 @@ std::vector<std::vector<Sample>> interleave(int runs, const std::vector<std::fun
 // reference. Returns the CPU ratio.
 double printRatio(const char *what, const std::vector<Sample> &ours, const std::vector<Sample> &peer, double goal);
 // The same held to the goal by wall time, for what a user waits for with
-// the processor partly idle (a start-up's round trips to the display).
+// the processor partly idle (a start-up's round trips to the display); a
+// goal of 0 marks a figure shown for reference.
 double printWallRatio(const char *what, const std::vector<Sample> &ours, const std::vector<Sample> &peer, double goal);
 // One figure against its goal (at most `goal`), "missed" when over.
 void printGoal(const char *what, double figure, double goal, const char *unit = "");

@@ -5,10 +5,12 @@
 //  - the program: src/app/main.cpp unchanged, with the demo data
 //    (--demo-data DIR): the same start-up as qkvtbom, all four windows made,
 //    the BOM window shown;
-//  - the peer: a bare Qt Widgets program showing one empty window.
+//  - the peer: a bare Qt Widgets program showing one empty window;
+//  - for reference, the bare program with one line of Chinese in the
+//    windows' fonts: what the first text of any window costs (no goal).
 // Interleaved runs, medians; wall time from the spawn to the paint (goal: at
 // most 1.30 times the bare program's), CPU time of the process up to it
-// beside it. Under xcb the display's round trips are part of both.
+// beside it. Under xcb the display's round trips are part of all three.
 // Then, on its own line, the first start on a company of a million headers
 // whose file has none of the engine's collated twin indexes yet (a copy of
 // --large with them dropped before every run): its first window within 1 s
@@ -156,6 +158,7 @@ int main(int argc, char **argv)
     const std::string bin = QCoreApplication::applicationDirPath().toStdString();
     const std::string out = QDir::temp().filePath(QStringLiteral("qkvtbom-bench-startup-%1.out").arg(getpid())).toStdString();
     const std::vector<std::string> bare = {bin + "/qkvtbom-bench-bare-window"};
+    const std::vector<std::string> labelled = {bin + "/qkvtbom-bench-labelled-window"};
     const std::vector<std::string> program = {bin + "/qkvtbom-bench-startup-program", "--demo-data", demo.toStdString()};
     int rc = 0;
     try {
@@ -165,12 +168,18 @@ int main(int argc, char **argv)
         std::printf("first window: program %s, bare %s\n", first.window.c_str(),
                     runToFirstWindow(bare, out).window.c_str());
         const auto samples = bench::interleave(
-            runs, {[&] { return runToFirstWindow(program, out).sample; }, [&] { return runToFirstWindow(bare, out).sample; }},
+            runs,
+            {[&] { return runToFirstWindow(program, out).sample; }, [&] { return runToFirstWindow(bare, out).sample; },
+             [&] { return runToFirstWindow(labelled, out).sample; }},
             [](int round, const std::vector<Sample> &s) {
-                std::printf("run %-2d program cpu %6.1f ms wall %6.1f ms | bare cpu %6.1f ms wall %6.1f ms\n", round,
-                            s[0].cpu * 1e3, s[0].wall * 1e3, s[1].cpu * 1e3, s[1].wall * 1e3);
+                std::printf("run %-2d program cpu %6.1f ms wall %6.1f ms | bare cpu %6.1f ms wall %6.1f ms"
+                            " | one line of text cpu %6.1f ms wall %6.1f ms\n",
+                            round, s[0].cpu * 1e3, s[0].wall * 1e3, s[1].cpu * 1e3, s[1].wall * 1e3, s[2].cpu * 1e3,
+                            s[2].wall * 1e3);
             });
         bench::printWallRatio("start-up to the first window vs bare Qt", samples[0], samples[1], StartupGoal);
+        bench::printWallRatio("first text (one line) vs bare Qt", samples[2], samples[1], 0);
+        bench::printWallRatio("start-up to the first window vs first text", samples[0], samples[2], 0);
 
         if (!large.isEmpty()) {
             const QString copy = copyOf(large);

@@ -9,19 +9,35 @@
 
 namespace {
 
-// The rendered sizes of the program's icon in a hicolor folder, read as
-// files.
+// Every window hands the window system each size of its icon, as pixels,
+// when it is made; sizes above this serve launchers and menus, which take
+// the icon from the desktop entry instead.
+constexpr int LargestWindowIcon = 128;
+
+// The rendered sizes of the program's icon in a hicolor folder, each file
+// read when first needed.
 QIcon iconFiles(const QString &hicolor)
 {
-    QIcon icon;
+    QList<std::pair<int, QString>> files;
     const QDir dir(hicolor);
     for (const QString &folder : dir.entryList({QStringLiteral("*x*")}, QDir::Dirs)) {
         const QString file = dir.filePath(folder + QStringLiteral("/apps/") + DesktopId + QStringLiteral(".png"));
         const int side = folder.section(QLatin1Char('x'), 0, 0).toInt();
-        if (side > 0 && QFileInfo::exists(file))
-            icon.addPixmap(toolkit::readPng(file));
+        if (side > 0 && side <= LargestWindowIcon && QFileInfo::exists(file))
+            files.append({side, file});
     }
-    return icon;
+    return files.isEmpty() ? QIcon() : toolkit::pngIcon(files);
+}
+
+// The theme's icon (which a theme the user chose may replace) in the sizes
+// windows carry.
+QIcon windowSizesOf(const QIcon &themed)
+{
+    QList<toolkit::IconPicture> pictures;
+    for (const QSize &size : themed.availableSizes())
+        if (size.width() <= LargestWindowIcon && size.height() <= LargestWindowIcon)
+            pictures.append({size, [themed, size] { return themed.pixmap(size); }});
+    return pictures.isEmpty() ? themed : toolkit::lazyIcon(std::move(pictures));
 }
 
 } // namespace
@@ -44,7 +60,7 @@ void setProgramIdentity()
             paths.prepend(icons);
             QIcon::setThemeSearchPaths(paths);
         }
-        icon = QIcon::fromTheme(DesktopId);
+        icon = windowSizesOf(QIcon::fromTheme(DesktopId));
     } else {
         icon = iconFiles(icons + QStringLiteral("/hicolor"));
     }

@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
 #include <memory>
 
 namespace toolkit {
@@ -12,35 +13,39 @@ namespace {
 
 struct Picture {
     QSize size;
-    std::function<QPixmap()> draw;
-    QPixmap drawn;
+    std::function<QPixmap()> make;
+    QPixmap made;
 
     const QPixmap &pixmap()
     {
-        if (draw) {
-            drawn = draw();
-            draw = nullptr;
+        if (make) {
+            made = make();
+            make = nullptr;
         }
-        return drawn;
+        return made;
     }
 };
 
-class DrawnIconEngine : public QIconEngine {
+using Pictures = std::vector<Picture>; // smallest first
+
+class LazyIconEngine : public QIconEngine {
 public:
-    explicit DrawnIconEngine(std::shared_ptr<Picture> picture) : m_picture(std::move(picture)) {}
+    explicit LazyIconEngine(std::shared_ptr<Pictures> pictures) : m_pictures(std::move(pictures)) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
-        const QPixmap pm = pixmap(rect.size(), mode, state);
-        painter->drawPixmap(rect, pm);
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
     }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
     {
-        QPixmap pm = m_picture->pixmap();
+        Picture *best = bestFor(size);
+        if (!best)
+            return {};
+        QPixmap pm = best->pixmap();
         if (pm.isNull())
             return pm;
-        if (size.isValid() && pm.size() != size && (pm.width() > size.width() || pm.height() > size.height()))
+        if (size.isValid() && (pm.width() > size.width() || pm.height() > size.height()))
             pm = pm.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         // Disabled and selected looks as a plain pixmap icon has them.
         if (mode != QIcon::Normal)
@@ -50,16 +55,38 @@ public:
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
     {
-        return m_picture->size.boundedTo(size.isValid() ? size : m_picture->size);
+        const Picture *best = bestFor(size);
+        if (!best)
+            return {};
+        return size.isValid() ? best->size.scaled(best->size.boundedTo(size), Qt::KeepAspectRatio) : best->size;
     }
 
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {m_picture->size}; }
-    bool isNull() override { return false; }
-    QString key() const override { return QStringLiteral("toolkit.drawn"); }
-    QIconEngine *clone() const override { return new DrawnIconEngine(m_picture); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const Picture &p : *m_pictures)
+            sizes << p.size;
+        return sizes;
+    }
+
+    bool isNull() override { return m_pictures->empty(); }
+    QString key() const override { return QStringLiteral("toolkit.lazy"); }
+    QIconEngine *clone() const override { return new LazyIconEngine(m_pictures); }
 
 private:
-    std::shared_ptr<Picture> m_picture;
+    Picture *bestFor(const QSize &size) const
+    {
+        if (m_pictures->empty())
+            return nullptr;
+        if (!size.isValid())
+            return &m_pictures->back();
+        for (Picture &p : *m_pictures)
+            if (p.size.width() >= size.width() && p.size.height() >= size.height())
+                return &p;
+        return &m_pictures->back();
+    }
+
+    std::shared_ptr<Pictures> m_pictures;
 };
 
 } // namespace
@@ -71,9 +98,28 @@ QPixmap readPng(const QString &file)
     return QPixmap::fromImage(reader.read());
 }
 
+QIcon lazyIcon(QList<IconPicture> pictures)
+{
+    auto shared = std::make_shared<Pictures>();
+    for (IconPicture &p : pictures)
+        shared->push_back({p.size, std::move(p.make), {}});
+    std::stable_sort(shared->begin(), shared->end(), [](const Picture &a, const Picture &b) {
+        return a.size.width() * a.size.height() < b.size.width() * b.size.height();
+    });
+    return QIcon(new LazyIconEngine(std::move(shared)));
+}
+
 QIcon drawnIcon(QSize size, std::function<QPixmap()> draw)
 {
-    return QIcon(new DrawnIconEngine(std::make_shared<Picture>(Picture{size, std::move(draw), {}})));
+    return lazyIcon({{size, std::move(draw)}});
+}
+
+QIcon pngIcon(const QList<std::pair<int, QString>> &files)
+{
+    QList<IconPicture> pictures;
+    for (const auto &[side, file] : files)
+        pictures.append({QSize(side, side), [file] { return readPng(file); }});
+    return lazyIcon(std::move(pictures));
 }
 
 } // namespace toolkit

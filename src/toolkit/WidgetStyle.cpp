@@ -11,15 +11,15 @@ namespace toolkit {
 namespace {
 
 // Qt's own arrow pictures, the ones the style falls back to where the theme
-// has none.
+// has none, each read when first drawn.
 QIcon builtInArrow(const char *direction)
 {
-    QIcon icon;
+    QList<std::pair<int, QString>> files;
     for (int side : {16, 32, 128})
-        icon.addPixmap(readPng(QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
-                                   .arg(QLatin1String(direction))
-                                   .arg(side)));
-    return icon;
+        files.append({side, QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
+                                .arg(QLatin1String(direction))
+                                .arg(side)});
+    return pngIcon(files);
 }
 
 class ToolkitStyle : public QProxyStyle {

@@ -2,6 +2,7 @@
 // happens when no database can be reached.
 
 #include "app/ConnectionSetup.h"
+#include "app/ProgramIdentity.h"
 #include "app/UnitGlobal.h"
 #include "data/ConnectionSettings.h"
 #include "support/ModalHandler.h"
@@ -14,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -113,6 +115,7 @@ private slots:
     void connectionSettings();
     void nothingConfiguredOpensTheSettings();
     void passwordGoesNowhere();
+    void programIcon();
 
 private:
     testsupport::WindowFixture &windows()
@@ -320,6 +323,25 @@ void StartupTest::passwordGoesNowhere()
     QVERIFY(!procFile("cmdline").contains(password.toUtf8()));
     QVERIFY(!procFile("environ").contains(password.toUtf8()));
     QVERIFY(!qEnvironmentVariableIsSet("TDSPASSWORD"));
+}
+
+void StartupTest::programIcon()
+{
+    // Read from the build tree's rendered sizes, as ./run shows it: the
+    // sizes windows carry (at most 128 pixels), each a real picture.
+    setProgramIdentity();
+    const QIcon icon = QApplication::windowIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(128, 128)),
+             qPrintable(QStringLiteral("%1 sizes").arg(sizes.size())));
+    for (const QSize &size : sizes) {
+        QVERIFY(size.width() <= 128);
+        const QImage picture = icon.pixmap(size).toImage();
+        QCOMPARE(picture.size(), size);
+        QVERIFY(picture.pixelColor(size.width() / 2, size.height() / 2).alpha() > 0);
+    }
+    // A size between two rendered ones is drawn from the larger.
+    QCOMPARE(icon.pixmap(QSize(40, 40)).size(), QSize(40, 40));
 }
 
 QTEST_MAIN(StartupTest)

@@ -2,6 +2,7 @@
 #include "support/RecordingPresenter.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Guard.h"
+#include "toolkit/Pictures.h"
 #include "toolkit/Style.h"
 #include "data/DataError.h"
 
@@ -35,6 +36,7 @@ private slots:
     void shortDateFormatSetting();
     void messageBoxFitsCaptionAndText_data();
     void messageBoxFitsCaptionAndText();
+    void lazyIconMakesEachPictureOnceWhenAsked();
 };
 
 void TestBasics::errorReportFullStop_data()
@@ -243,6 +245,42 @@ void TestBasics::messageBoxFitsCaptionAndText()
         QVERIFY(label->width() >= QFontMetrics(label->font()).horizontalAdvance(text));
     QCOMPARE(label->font().family(), toolkit::messageFont().family());
     box->close();
+}
+
+void TestBasics::lazyIconMakesEachPictureOnceWhenAsked()
+{
+    QList<int> made; // the sides of the pictures made, in order
+    auto picture = [&made](int side, QColor colour) {
+        return toolkit::IconPicture{QSize(side, side), [&made, side, colour] {
+                                        made << side;
+                                        QPixmap pm(side, side);
+                                        pm.fill(colour);
+                                        return pm;
+                                    }};
+    };
+    const QIcon icon = toolkit::lazyIcon({picture(32, Qt::blue), picture(16, Qt::red)});
+    const QIcon copy = icon; // shares the pictures
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    QVERIFY(made.isEmpty());
+
+    QCOMPARE(icon.pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    QCOMPARE(copy.pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    QCOMPARE(made, QList<int>{16});
+    // Between the two: the larger, scaled down; above both: the largest, as it is.
+    const QPixmap between = icon.pixmap(24);
+    QCOMPARE(between.size(), QSize(24, 24));
+    QCOMPARE(between.toImage().pixelColor(12, 12), QColor(Qt::blue));
+    QCOMPARE(icon.pixmap(64).size(), QSize(32, 32));
+    QCOMPARE(made, (QList<int>{16, 32}));
+    // A disabled look is made from the same picture.
+    QVERIFY(!icon.pixmap(QSize(16, 16), QIcon::Disabled).isNull());
+    QCOMPARE(made.size(), 2);
+
+    // A PNG read without the plugins, and a missing file as a null picture.
+    QCOMPARE(toolkit::readPng(QStringLiteral(":/qt-project.org/styles/commonstyle/images/left-16.png")).size(),
+             QSize(16, 16));
+    QVERIFY(toolkit::readPng(QStringLiteral("/nonexistent/picture.png")).isNull());
 }
 
 QTEST_MAIN(TestBasics)
