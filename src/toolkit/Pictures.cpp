@@ -117,8 +117,10 @@ QIcon drawnIcon(QSize size, std::function<QPixmap()> draw)
 QIcon pngIcon(const QList<std::pair<int, QString>> &files)
 {
     QList<IconPicture> pictures;
-    for (const auto &[side, file] : files)
-        pictures.append({QSize(side, side), [file] { return readPng(file); }});
+    for (const auto &entry : files) {
+        const QString file = entry.second;
+        pictures.append({QSize(entry.first, entry.first), [file] { return readPng(file); }});
+    }
     return lazyIcon(std::move(pictures));
 }
 
