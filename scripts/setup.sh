@@ -12,7 +12,8 @@ PACKAGES=(cmake g++ ninja-build pkg-config
   clang libclang-rt-14-dev clang-tidy
   xvfb xauth fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core fonts-paratype
   qt6-base-private-dev
-  librsvg2-bin desktop-file-utils appstream dpkg-dev file x11-utils fontconfig)
+  librsvg2-bin desktop-file-utils appstream dpkg-dev file x11-utils fontconfig
+  libfontconfig-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -4,6 +4,7 @@
 #include "bom/UQKVTBOM.h"
 #include "data/CoreDumps.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/FontConfigurationPreload.h"
 #include "toolkit/Style.h"
 #include "toolkit/WidgetStyle.h"
 #include "toolkit/WaitingRunner.h"
@@ -37,6 +38,7 @@ StartOptions readCommandLine(const QApplication &app)
 int main(int argc, char *argv[])
 {
     data::disableCoreDumps();
+    const toolkit::FontConfigurationPreload fontConfiguration;
     QApplication app(argc, argv);
     setProgramIdentity();
     // Secondary windows only hide when closed; the main window's close ends the program.
