@@ -9,7 +9,7 @@ PACKAGES=(cmake g++ ninja-build pkg-config
   freetds-dev freetds-bin libssl-dev openssl
   qtkeychain-qt6-dev dbus-daemon gnome-keyring
   libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-tidy
+  clang libclang-rt-14-dev clang-tidy-22
   xvfb xauth fonts-arphic-uming fonts-noto-cjk fonts-dejavu-core fonts-paratype
   qt6-base-private-dev
   librsvg2-bin desktop-file-utils appstream dpkg-dev file x11-utils fontconfig

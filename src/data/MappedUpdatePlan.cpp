@@ -172,6 +172,7 @@ void MappedUpdatePlan::propagate(ResultSet &result, int row, const RowChange &ch
     for (const BaseRowMapping &m : m_mappings) {
         // Rows that showed the same base row as read: same keys and same editable values.
         std::vector<int> identity;
+        identity.reserve(m.keys.size() + m.columns.size());
         std::vector<int> changed;
         for (const auto &k : m.keys)
             identity.push_back(indexOf(columns, k.resultColumn));

@@ -84,6 +84,7 @@ bool exportTable(const Table &table, const QString &path, Format format, const P
     std::unique_ptr<SheetWriter> writer = makeWriter(format, file.path(), sheet);
 
     std::vector<int> widths;
+    widths.reserve(table.columns.size());
     for (const Column &c : table.columns)
         widths.push_back(c.width);
     writer->setColumnWidths(widths);

@@ -19,7 +19,9 @@ unset QT_QPA_PLATFORM
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   "$1/run" >"$2/run.log" 2>&1 &
   pid=$!
-  for _ in $(seq 150); do
+  # ./run first checks the packages and the build: under a loaded suite
+  # that alone can take many seconds. The wait ends as soon as the window shows.
+  for _ in $(seq 600); do
     xwininfo -root -tree | grep -q "\"FQKVTBOM\"" && break
     sleep 0.1
   done
