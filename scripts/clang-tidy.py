@@ -72,6 +72,12 @@ def flags_of(entry):
 SHARED_INCLUDE = re.compile(r'^\s*#\s*include\s*<(Q\w*|[a-z_]+)>', re.M)
 
 
+# libstdc++ 12's stable_sort calls get_temporary_buffer, which clang 22 calls
+# deprecated from inside the library: under the -Werror of CI builds that is
+# an error in a system header. Our own deprecated calls fail the build (g++).
+COMPILE_ARGS = ['-Wno-error=deprecated-declarations']
+
+
 def shared_includes(paths):
     names = set()
     for path in paths:
@@ -90,7 +96,7 @@ def build_pch(compiler, flags, directory, includes, folder, index):
     with open(header, 'w') as f:
         f.writelines(f'#include <{name}>\n' for name in includes)
     pch = header + '.pch'
-    run = subprocess.run([compiler, '-x', 'c++-header', *flags, header, '-o', pch],
+    run = subprocess.run([compiler, '-x', 'c++-header', *flags, *COMPILE_ARGS, header, '-o', pch],
                          cwd=directory, capture_output=True, text=True)
     return pch if run.returncode == 0 else None
 
@@ -223,7 +229,7 @@ def main():
         return sorted(files)
 
     def run_tidy(path, pch=None):
-        extra = ['--extra-arg=-include-pch', f'--extra-arg={pch}'] if pch else []
+        extra = [f'--extra-arg={arg}' for arg in COMPILE_ARGS + (['-include-pch', pch] if pch else [])]
         run = subprocess.run([binary, '-p', build, '--quiet', *extra, path], capture_output=True, text=True)
         # clang-tidy counts the warnings of system headers it hid on stderr,
         # and names each command of a file built under several as it goes.
