@@ -4,9 +4,13 @@
 #include "toolkit/Guard.h"
 #include "toolkit/Pictures.h"
 #include "toolkit/Style.h"
+#include "toolkit/WidgetStyle.h"
 #include "data/DataError.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QStyle>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -18,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <stdexcept>
@@ -37,6 +42,8 @@ private slots:
     void messageBoxFitsCaptionAndText_data();
     void messageBoxFitsCaptionAndText();
     void lazyIconMakesEachPictureOnceWhenAsked();
+    // Changes the application's style: the last case.
+    void calendarArrowsAreTheToolkitsOwn();
 };
 
 void TestBasics::errorReportFullStop_data()
@@ -281,6 +288,44 @@ void TestBasics::lazyIconMakesEachPictureOnceWhenAsked()
     QCOMPARE(toolkit::readPng(QStringLiteral(":/qt-project.org/styles/commonstyle/images/left-16.png")).size(),
              QSize(16, 16));
     QVERIFY(toolkit::readPng(QStringLiteral("/nonexistent/picture.png")).isNull());
+}
+
+void TestBasics::calendarArrowsAreTheToolkitsOwn()
+{
+    // Whatever icon theme the desktop has, a calendar's month arrows are the
+    // pictures the style falls back to without one: here a theme whose
+    // arrows are plain red squares.
+    QTemporaryDir themes;
+    QVERIFY(themes.isValid());
+    const QString theme = themes.filePath(QStringLiteral("red/16x16/actions"));
+    QVERIFY(QDir().mkpath(theme));
+    QFile index(themes.filePath(QStringLiteral("red/index.theme")));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=red\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nType=Fixed\n");
+    index.close();
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    for (const char *name : {"go-previous", "go-next"})
+        QVERIFY(red.save(theme + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("red"));
+    QVERIFY(!QIcon::fromTheme(QStringLiteral("go-previous")).isNull());
+    toolkit::useWidgetStyle();
+    QCalendarWidget calendar;
+    for (const auto &[name, file] : {std::pair{"qt_calendar_prevmonth", "left"}, std::pair{"qt_calendar_nextmonth", "right"}}) {
+        auto *button = calendar.findChild<QToolButton *>(QLatin1String(name));
+        QVERIFY(button);
+        for (int side : {16, 32}) {
+            const QImage expected = toolkit::readPng(QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
+                                                         .arg(QLatin1String(file))
+                                                         .arg(side))
+                                        .toImage();
+            QVERIFY(!expected.isNull());
+            QCOMPARE(button->icon().pixmap(side).toImage().convertToFormat(expected.format()), expected);
+        }
+    }
+    // Other standard pictures still come from the platform's style.
+    QVERIFY(!QApplication::style()->standardIcon(QStyle::SP_DialogOkButton).isNull());
 }
 
 QTEST_MAIN(TestBasics)
