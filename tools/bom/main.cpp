@@ -20,40 +20,20 @@
 #include "analysis/BomAnalysis.h"
 #include "data/Connection.h"
 #include "data/ConnectionSettings.h"
-#include "data/ConnectionString.h"
 #include "data/CoreDumps.h"
 #include "data/DataError.h"
 #include "data/ResultSet.h"
-#include "EncryptionOption.h"
-#include "TerminalPassword.h"
+#include "LoginCommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace {
-
-int usage(const QCommandLineParser &parser, const QString &message = QString())
-{
-    if (!message.isEmpty())
-        std::fprintf(stderr, "qkvtbom-bom: %s\n", message.toLocal8Bit().constData());
-    const QString help = parser.helpText();
-    const qsizetype options = help.indexOf(QLatin1String("Options:"));
-    std::fprintf(stderr,
-                 "usage: qkvtbom-bom [-S server] [-U login] -d company explode ITEM --date yyyymmdd [--qty N]\n"
-                 "       qkvtbom-bom [-S server] [-U login] -d company where-used COMPONENT --date yyyymmdd\n"
-                 "       qkvtbom-bom [-S server] [-U login] -d company usage ITEM --date yyyymmdd --qty N [--bonded-only]\n"
-                 "                   [-t query seconds] [-l login seconds] [-N off|request|require] [-C]\n"
-                 "  -S an absolute folder uses the embedded engine; the password of a SQL Server\n"
-                 "     login comes from SQLCMDPASSWORD or is asked for on the terminal.\n\n%s",
-                 (options >= 0 ? help.mid(options) : help).toLocal8Bit().constData());
-    return 2;
-}
 
 void appendEscaped(std::string &out, const QString &value)
 {
@@ -108,87 +88,50 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("qkvtbom"));
     QCoreApplication::setApplicationName(QStringLiteral("qkvtbom"));
 
-    QCommandLineParser parser;
-    const auto option = [](const QStringList &names, const char *description, const char *valueName = "") {
-        return QCommandLineOption(names, QString::fromUtf8(description), QString::fromUtf8(valueName));
-    };
-    const QCommandLineOption serverOption =
-        option({QStringLiteral("S")}, "Server: host, host,port, host\\instance, or a folder.", "server");
-    const QCommandLineOption loginOption = option({QStringLiteral("U")}, "Login.", "login");
+    tools::LoginCommandLine line(
+        "qkvtbom-bom",
+        "usage: qkvtbom-bom [-S server] [-U login] -d company explode ITEM --date yyyymmdd [--qty N]\n"
+        "       qkvtbom-bom [-S server] [-U login] -d company where-used COMPONENT --date yyyymmdd\n"
+        "       qkvtbom-bom [-S server] [-U login] -d company usage ITEM --date yyyymmdd --qty N [--bonded-only]\n"
+        "                   [-t query seconds] [-l login seconds] [-N off|request|require] [-C]\n",
+        "Seconds the statement may take (0, the default: no limit).");
+    using tools::option;
     const QCommandLineOption databaseOption = option({QStringLiteral("d")}, "Company database (A01, Vostra).", "company");
     const QCommandLineOption dateOption = option({QStringLiteral("date")}, "The date, yyyymmdd.", "yyyymmdd");
     const QCommandLineOption quantityOption =
         option({QStringLiteral("qty")}, "Units to produce (explode: the standard batch by default).", "N");
     const QCommandLineOption bondedOption =
         option({QStringLiteral("bonded-only")}, "usage: only bonded materials (flag Y, any case).");
-    const QCommandLineOption queryTimeoutOption =
-        option({QStringLiteral("t")}, "Seconds the statement may take (0, the default: no limit).", "seconds");
-    const QCommandLineOption loginTimeoutOption =
-        option({QStringLiteral("l")}, "Seconds the login may take (15 by default).", "seconds");
-    const QCommandLineOption encryptOption =
-        option({QStringLiteral("N")}, "Encryption: off, request or require (the settings file's, request by default).",
-               "mode");
-    const QCommandLineOption trustOption =
-        option({QStringLiteral("C")}, "Trust the server's certificate though no authority vouches for it.");
-    const QCommandLineOption passwordOption =
-        option({QStringLiteral("P")}, "Not supported: use SQLCMDPASSWORD or the prompt.", "password");
-    const QCommandLineOption helpOption =
-        option({QStringLiteral("?"), QStringLiteral("h"), QStringLiteral("help")}, "This help.");
-    parser.addOptions({serverOption, loginOption, databaseOption, dateOption, quantityOption, bondedOption,
-                       queryTimeoutOption, loginTimeoutOption, encryptOption, trustOption, passwordOption,
-                       helpOption});
-    if (!parser.parse(QCoreApplication::arguments()))
-        return usage(parser, parser.errorText());
-    if (parser.isSet(helpOption)) {
-        usage(parser);
-        return 0;
-    }
-    if (parser.isSet(passwordOption))
-        return usage(parser, QStringLiteral("-P is not supported: a password on the command line is visible to every "
-                                            "user; use SQLCMDPASSWORD or the prompt"));
+    QCommandLineParser &parser = line.parser;
+    parser.addOptions({line.server, line.login, databaseOption, dateOption, quantityOption, bondedOption,
+                       line.queryTimeout, line.loginTimeout, line.encrypt, line.trust, line.password, line.help});
+    if (const std::optional<int> done = line.parse(QCoreApplication::arguments()))
+        return *done;
 
     const QStringList words = parser.positionalArguments();
     const QString command = words.value(0);
     if (command != QLatin1String("explode") && command != QLatin1String("where-used")
         && command != QLatin1String("usage"))
-        return usage(parser, QStringLiteral("give one of explode, where-used, usage"));
+        return line.usage(QStringLiteral("give one of explode, where-used, usage"));
     // Not echoed: a stray word may be a password typed in the wrong place.
     if (words.size() != 2)
-        return usage(parser, QStringLiteral("%1 takes exactly one item number").arg(command));
+        return line.usage(QStringLiteral("%1 takes exactly one item number").arg(command));
     const QString &item = words.at(1);
     if (!parser.isSet(dateOption))
-        return usage(parser, QStringLiteral("--date is required"));
+        return line.usage(QStringLiteral("--date is required"));
     if (command == QLatin1String("usage") && !parser.isSet(quantityOption))
-        return usage(parser, QStringLiteral("usage needs --qty"));
+        return line.usage(QStringLiteral("usage needs --qty"));
     if (command == QLatin1String("where-used") && parser.isSet(quantityOption))
-        return usage(parser, QStringLiteral("where-used takes no --qty"));
+        return line.usage(QStringLiteral("where-used takes no --qty"));
     if (parser.isSet(bondedOption) && command != QLatin1String("usage"))
-        return usage(parser, QStringLiteral("--bonded-only belongs to usage"));
+        return line.usage(QStringLiteral("--bonded-only belongs to usage"));
     if (!parser.isSet(databaseOption))
-        return usage(parser, QStringLiteral("-d is required"));
-    auto seconds = [&](const QCommandLineOption &o, int fallback, int *out) {
-        *out = fallback;
-        if (!parser.isSet(o))
-            return true;
-        bool ok = false;
-        const int v = parser.value(o).toInt(&ok);
-        if (!ok || v < 0 || v > 65535)
-            return false;
-        *out = v;
-        return true;
-    };
-    int queryTimeout = 0, loginTimeout = 15;
-    if (!seconds(queryTimeoutOption, 0, &queryTimeout))
-        return usage(parser, QStringLiteral("-t needs a number of seconds"));
-    if (!seconds(loginTimeoutOption, 15, &loginTimeout))
-        return usage(parser, QStringLiteral("-l needs a number of seconds"));
+        return line.usage(QStringLiteral("-d is required"));
     data::ConnectionOptions options = data::SettingsStore::loadOptions();
-    options.loginTimeoutSeconds = loginTimeout;
-    options.commandTimeoutSeconds = queryTimeout;
-    if (parser.isSet(encryptOption) && !tools::parseEncryption(parser.value(encryptOption), &options.encryption))
-        return usage(parser, QStringLiteral("-N takes off, request or require"));
-    if (parser.isSet(trustOption))
-        options.trustServerCertificate = true;
+    if (const std::optional<int> done = line.readTimeouts(&options))
+        return *done;
+    if (const std::optional<int> done = line.readEncryption(&options))
+        return *done;
 
     const QString date = parser.value(dateOption);
     double quantity = 0;
@@ -201,30 +144,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QString server = parser.value(serverOption), login = parser.value(loginOption);
-    if (!parser.isSet(serverOption)) {
-        const data::ConnectionSettings stored = data::SettingsStore::load();
-        server = stored.DbServer;
-        if (!parser.isSet(loginOption))
-            login = stored.DbLogin;
-    }
-    if (server.isEmpty())
-        return usage(parser, QStringLiteral("no server: give -S (or set DbServer in the settings file)"));
-    if (!QDir::isAbsolutePath(server) && QFileInfo(server).isDir())
-        server = QFileInfo(server).absoluteFilePath();
     data::ConnectionSettings settings;
-    settings.DbServer = server;
-    settings.DbLogin = login;
-    if (!data::SettingsStore::isEmbedded(server) && !tools::takePassword(&settings.DbPassword)) {
-        std::fprintf(stderr, "qkvtbom-bom: no terminal to ask for the password on; set SQLCMDPASSWORD\n");
-        return 1;
-    }
-
+    if (const std::optional<int> done = line.readLogin(&settings))
+        return *done;
     data::Connection connection;
-    connection.setLoginPrompt(false);
-    connection.setConnectionString(data::buildConnectionString(settings, parser.value(databaseOption)));
-    settings.DbPassword.fill(QLatin1Char('\0'));
-    connection.setOptions(options);
+    tools::prepareConnection(connection, settings, parser.value(databaseOption), options);
 
     try {
         connection.open();
@@ -249,8 +173,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "qkvtbom-bom: %s\n", e.message().toUtf8().constData());
         return 1;
     } catch (const data::DataError &e) {
-        std::fprintf(stderr, "Msg %d, Level %d, State %d, Line %d\n%s\n", e.number(), e.severity(), e.state(),
-                     e.line(), e.message().toUtf8().constData());
+        tools::printDataError(e);
         return 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "qkvtbom-bom: %s\n", e.what());

@@ -26,18 +26,14 @@
 
 #include "data/Connection.h"
 #include "data/ConnectionSettings.h"
-#include "data/ConnectionString.h"
 #include "data/CoreDumps.h"
 #include "data/DataError.h"
 #include "export/ExportError.h"
 #include "export/ResultFile.h"
-#include "EncryptionOption.h"
-#include "TerminalPassword.h"
+#include "LoginCommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -141,24 +137,6 @@ private:
     qint64 m_rows = 0;
 };
 
-// The synopsis, then each option as the parser describes it.
-int usage(const QCommandLineParser &parser, const QString &message = QString())
-{
-    if (!message.isEmpty())
-        std::fprintf(stderr, "qkvtbom-sql: %s\n", message.toLocal8Bit().constData());
-    const QString help = parser.helpText();
-    const qsizetype options = help.indexOf(QLatin1String("Options:"));
-    std::fprintf(stderr,
-                 "usage: qkvtbom-sql [-S server] [-U login] [-d database] (-Q \"batch\" | -i file)\n"
-                 "                   [-s separator] [-t query seconds] [-l login seconds] [-o file]\n"
-                 "                   [-N off|request|require] [-C]\n"
-                 "       qkvtbom-sql [-S server] [-U login] --save-password\n"
-                 "  -S an absolute folder uses the embedded engine; the password of a SQL Server\n"
-                 "     login comes from SQLCMDPASSWORD or is asked for on the terminal.\n\n%s",
-                 (options >= 0 ? help.mid(options) : help).toLocal8Bit().constData());
-    return 2;
-}
-
 // Batches of a script: lines that read GO (any case, blanks around) end one.
 QStringList splitBatches(const QString &script)
 {
@@ -185,19 +163,7 @@ QStringList splitBatches(const QString &script)
 void printError(Output &out, const data::DataError &e)
 {
     out.flush(); // what came before the error first
-    std::fprintf(stderr, "Msg %d, Level %d, State %d, Line %d\n%s\n", e.number(), e.severity(), e.state(),
-                 e.line(), e.message().toUtf8().constData());
-    std::fflush(stderr);
-}
-
-bool parseSeconds(const QString &text, int *seconds)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < 0 || value > 65535)
-        return false;
-    *seconds = value;
-    return true;
+    tools::printDataError(e);
 }
 
 } // namespace
@@ -210,82 +176,52 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("qkvtbom"));
 
     // sqlcmd's options, one letter each, case counting (-s is not -S).
-    QCommandLineParser parser;
-    const auto option = [](const QStringList &names, const char *description, const char *valueName = "") {
-        return QCommandLineOption(names, QString::fromUtf8(description), QString::fromUtf8(valueName));
-    };
-    const QCommandLineOption serverOption =
-        option({QStringLiteral("S")}, "Server: host, host,port, host\\instance, or a folder.", "server");
-    const QCommandLineOption loginOption = option({QStringLiteral("U")}, "Login.", "login");
+    tools::LoginCommandLine line("qkvtbom-sql",
+                                 "usage: qkvtbom-sql [-S server] [-U login] [-d database] (-Q \"batch\" | -i file)\n"
+                                 "                   [-s separator] [-t query seconds] [-l login seconds] [-o file]\n"
+                                 "                   [-N off|request|require] [-C]\n"
+                                 "       qkvtbom-sql [-S server] [-U login] --save-password\n",
+                                 "Seconds a batch may take (0, the default: no limit).");
+    using tools::option;
     const QCommandLineOption databaseOption = option({QStringLiteral("d")}, "Database to start in.", "database");
     const QCommandLineOption batchOption = option({QStringLiteral("Q"), QStringLiteral("q")}, "Batch to run.", "batch");
     const QCommandLineOption inputOption =
         option({QStringLiteral("i")}, "Script to run: batches separated by lines reading GO.", "file");
     const QCommandLineOption separatorOption =
         option({QStringLiteral("s")}, "Column separator (\\t for a tab, the default).", "separator");
-    const QCommandLineOption queryTimeoutOption =
-        option({QStringLiteral("t")}, "Seconds a batch may take (0, the default: no limit).", "seconds");
-    const QCommandLineOption loginTimeoutOption =
-        option({QStringLiteral("l")}, "Seconds the login may take (15 by default).", "seconds");
-    const QCommandLineOption encryptOption =
-        option({QStringLiteral("N")}, "Encryption: off, request or require (the settings file's, request by default).",
-               "mode");
-    const QCommandLineOption trustOption =
-        option({QStringLiteral("C")}, "Trust the server's certificate though no authority vouches for it.");
     const QCommandLineOption savePasswordOption =
         option({QStringLiteral("save-password")}, "Put the password (asked for, or SQLCMDPASSWORD) into the system "
                                                   "keyring, where the program reads it at start-up.");
     const QCommandLineOption outputOption =
         option({QStringLiteral("o")}, "Output file: .xlsx or .csv for the last result, any other name for the text.",
                "file");
-    // Refused: a password on the command line is visible to every user.
-    const QCommandLineOption passwordOption =
-        option({QStringLiteral("P")}, "Not supported: use SQLCMDPASSWORD or the prompt.", "password");
-    const QCommandLineOption helpOption =
-        option({QStringLiteral("?"), QStringLiteral("h"), QStringLiteral("help")}, "This help.");
-    parser.addOptions({serverOption, loginOption, databaseOption, batchOption, inputOption, separatorOption,
-                       queryTimeoutOption, loginTimeoutOption, outputOption, encryptOption, trustOption,
-                       savePasswordOption, passwordOption, helpOption});
-    if (!parser.parse(QCoreApplication::arguments()))
-        return usage(parser, parser.errorText());
-    if (parser.isSet(helpOption)) {
-        usage(parser);
-        return 0;
-    }
-    if (parser.isSet(passwordOption))
-        return usage(parser, QStringLiteral("-P is not supported: a password on the command line is visible to every "
-                                            "user; use SQLCMDPASSWORD or the prompt"));
+    QCommandLineParser &parser = line.parser;
+    parser.addOptions({line.server, line.login, databaseOption, batchOption, inputOption, separatorOption,
+                       line.queryTimeout, line.loginTimeout, outputOption, line.encrypt, line.trust,
+                       savePasswordOption, line.password, line.help});
+    if (const std::optional<int> done = line.parse(QCoreApplication::arguments()))
+        return *done;
     // Not echoed: a stray word may be a password typed in the wrong place.
     if (!parser.positionalArguments().isEmpty())
-        return usage(parser, QStringLiteral("unexpected argument: every value follows its option"));
+        return line.usage(QStringLiteral("unexpected argument: every value follows its option"));
 
-    const bool haveServer = parser.isSet(serverOption), haveLogin = parser.isSet(loginOption),
-               haveBatch = parser.isSet(batchOption), savePassword = parser.isSet(savePasswordOption);
-    QString server = parser.value(serverOption), login = parser.value(loginOption);
+    const bool haveBatch = parser.isSet(batchOption), savePassword = parser.isSet(savePasswordOption);
     const QString database = parser.value(databaseOption), batchText = parser.value(batchOption),
                   inputFile = parser.value(inputOption);
     std::string separator = "\t";
     if (parser.isSet(separatorOption)) {
         const QString v = parser.value(separatorOption);
         if (v.isEmpty())
-            return usage(parser, QStringLiteral("-s needs a separator"));
+            return line.usage(QStringLiteral("-s needs a separator"));
         separator = v == QLatin1String("\\t") ? std::string("\t") : v.toStdString();
     }
-    int queryTimeout = 0; // as sqlcmd: no limit unless asked for
-    int loginTimeout = 15;
-    if (parser.isSet(queryTimeoutOption) && !parseSeconds(parser.value(queryTimeoutOption), &queryTimeout))
-        return usage(parser, QStringLiteral("-t needs a number of seconds"));
-    if (parser.isSet(loginTimeoutOption) && !parseSeconds(parser.value(loginTimeoutOption), &loginTimeout))
-        return usage(parser, QStringLiteral("-l needs a number of seconds"));
-    if (!savePassword && haveBatch == !inputFile.isEmpty())
-        return usage(parser, QStringLiteral("give either -Q or -i"));
     data::ConnectionOptions options = data::SettingsStore::loadOptions();
-    options.loginTimeoutSeconds = loginTimeout;
-    options.commandTimeoutSeconds = queryTimeout;
-    if (parser.isSet(encryptOption) && !tools::parseEncryption(parser.value(encryptOption), &options.encryption))
-        return usage(parser, QStringLiteral("-N takes off, request or require"));
-    if (parser.isSet(trustOption))
-        options.trustServerCertificate = true;
+    if (const std::optional<int> done = line.readTimeouts(&options))
+        return *done;
+    if (!savePassword && haveBatch == !inputFile.isEmpty())
+        return line.usage(QStringLiteral("give either -Q or -i"));
+    if (const std::optional<int> done = line.readEncryption(&options))
+        return *done;
 
     QStringList batches;
     if (haveBatch) {
@@ -301,36 +237,22 @@ int main(int argc, char **argv)
     }
 
     data::ConnectionSettings settings;
-    if (!haveServer) {
-        const data::ConnectionSettings stored = data::SettingsStore::load();
-        server = stored.DbServer;
-        if (!haveLogin)
-            login = stored.DbLogin;
-    }
-    if (server.isEmpty())
-        return usage(parser, QStringLiteral("no server: give -S (or set DbServer in the settings file)"));
-    // A relative folder that exists means the embedded engine as well.
-    if (!QDir::isAbsolutePath(server) && QFileInfo(server).isDir())
-        server = QFileInfo(server).absoluteFilePath();
-    settings.DbServer = server;
-    settings.DbLogin = login;
-    if (!data::SettingsStore::isEmbedded(server) && !tools::takePassword(&settings.DbPassword)) {
-        std::fprintf(stderr, "qkvtbom-sql: no terminal to ask for the password on; set SQLCMDPASSWORD\n");
-        return 1;
-    }
+    if (const std::optional<int> done = line.readLogin(&settings))
+        return *done;
     if (savePassword) {
         // Where the program takes the password from at start-up.
-        if (data::SettingsStore::isEmbedded(server))
-            return usage(parser, QStringLiteral("the embedded engine needs no password"));
+        if (data::SettingsStore::isEmbedded(settings.DbServer))
+            return line.usage(QStringLiteral("the embedded engine needs no password"));
         QString error;
-        const bool saved = data::SettingsStore::writePassword(server, login, settings.DbPassword, &error);
+        const bool saved =
+            data::SettingsStore::writePassword(settings.DbServer, settings.DbLogin, settings.DbPassword, &error);
         settings.DbPassword.fill(QLatin1Char('\0'));
         if (!saved) {
             std::fprintf(stderr, "qkvtbom-sql: the keyring did not take the password: %s\n", error.toLocal8Bit().constData());
             return 1;
         }
-        std::printf("The password of %s on %s is in the keyring.\n", login.toLocal8Bit().constData(),
-                    server.toLocal8Bit().constData());
+        std::printf("The password of %s on %s is in the keyring.\n", settings.DbLogin.toLocal8Bit().constData(),
+                    settings.DbServer.toLocal8Bit().constData());
         return 0;
     }
 
@@ -354,10 +276,7 @@ int main(int argc, char **argv)
         resultFile = std::make_unique<exporting::ResultFile>(outputFile, *format);
     data::ResultSink &sink = resultFile ? static_cast<data::ResultSink &>(*resultFile) : printer;
     data::Connection connection;
-    connection.setLoginPrompt(false);
-    connection.setConnectionString(data::buildConnectionString(settings, database));
-    settings.DbPassword.fill(QLatin1Char('\0'));
-    connection.setOptions(options);
+    tools::prepareConnection(connection, settings, database, options);
 
     try {
         connection.open();
