@@ -15,6 +15,7 @@
 // 1 when a run fails.
 
 #include "BenchSupport.h"
+#include "CompanyFiles.h"
 #include "analysis/AnalysisTables.h"
 #include "analysis/BomAnalysis.h"
 #include "data/Connection.h"
@@ -183,12 +184,11 @@ int main(int argc, char **argv)
              },
              nativeWhereUsed("C-SHARED")},
         };
-        const std::string pragmas = "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;";
         const std::string work = "/tmp/qkvtbom-bench-analysis-" + std::to_string(::getpid());
         for (const Case &c : cases) {
             // Both timed from inside their process: the shell by .timer, its
             // rows sent to /dev/null.
-            const bench::ShellStatement shell(sqlite3Program, file.toStdString(), pragmas, c.native, work);
+            const bench::ShellStatement shell(sqlite3Program, file.toStdString(), bench::EnginePragmas, c.native, work);
             long long rows = 0;
             auto ours = [&]() { return bench::timeIt([&] { rows = c.ours(); }); };
             ours();

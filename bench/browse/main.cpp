@@ -23,12 +23,12 @@
 // row counts differ.
 
 #include "BenchSupport.h"
+#include "CompanyFiles.h"
 #include "bom/BomStatements.h"
 #include "search/SearchStatements.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -49,16 +49,6 @@ constexpr double ShellGoal = 1.10;
 constexpr double FloorGoal = 1.15;
 constexpr double QtGoal = 0.55;
 constexpr double MemoryGoal = 1.0;
-
-// The same query for SQLite itself: plain comparisons, same join and order.
-const char *NativeQuery =
-    "SELECT MF001,MF008,MC002,MC003,MC004,MF002,MF003,MF004,MF005,MC006,MF006,"
-    " CASE WHEN MF007='1' THEN '1:系統轉入' ELSE CASE WHEN MF007='2' THEN '2:自行轉入'"
-    " ELSE CASE WHEN MF007='3' THEN '3:轉入後修改' END END END AS MF007"
-    " FROM KVTMF, KVTMC WHERE KVTMF.MF001=KVTMC.MC001 ORDER BY MF001";
-
-// What the engine sets on every file it attaches; every peer gets the same.
-const char *Pragmas = "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;";
 
 // The browse statement as the search dialog sends it after the Query
 // command, with an empty condition.
@@ -90,23 +80,6 @@ long long firstNumber(const std::string &path)
     return n;
 }
 
-int twinCount(const std::string &database)
-{
-    sqlite3 *db = nullptr;
-    int n = -1;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db,
-                              "SELECT count(*) FROM sqlite_master WHERE name LIKE 'tsql\\_ci\\_%' ESCAPE '\\' "
-                              "OR name LIKE 'tsql\\_cc\\_%' ESCAPE '\\'",
-                              -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW)
-        n = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return n;
-}
-
 // The file's pages by kind: its own tables and indexes, the narrow twins,
 // the covering twins (dbstat).
 void printFileSize(const std::string &database)
@@ -131,37 +104,12 @@ void printFileSize(const std::string &database)
 
 // A copy of the data folder whose A01 has none of the engine's collated
 // twin indexes, as a file made by another tool would come. The copy is kept
-// beside the data (the start-up benchmark uses the same one) and made again
-// only when a file's size differs; the twins are dropped before each use.
+// beside the data (the start-up benchmark uses the same one); the twins are
+// dropped before each use.
 QString copyWithoutTwins(const QString &dir, const QString &copy)
 {
-    QDir().mkpath(copy);
-    for (const QString &name : QDir(dir).entryList({QStringLiteral("*.sqlite")}, QDir::Files)) {
-        const QString from = dir + QLatin1Char('/') + name, to = copy + QLatin1Char('/') + name;
-        if (QFileInfo(to).size() != QFileInfo(from).size()) {
-            QFile::remove(to);
-            if (!QFile::copy(from, to))
-                throw std::runtime_error("cannot copy " + name.toStdString());
-        }
-    }
-    const std::string file = (copy + QStringLiteral("/A01.sqlite")).toStdString();
-    sqlite3 *db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    std::vector<std::string> twins;
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT name FROM sqlite_master WHERE name LIKE 'tsql\\_ci\\_%' ESCAPE '\\' "
-                       "OR name LIKE 'tsql\\_cc\\_%' ESCAPE '\\'",
-                       -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        twins.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    for (const std::string &t : twins)
-        sqlite3_exec(db, ("DROP INDEX \"" + t + "\"").c_str(), nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "DROP TABLE IF EXISTS sqlite_stat1", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    if (twinCount(file) != 0)
-        throw std::runtime_error("cannot drop the collated twins of the copy");
+    bench::copyCompany(dir, copy);
+    bench::dropTwins((copy + QStringLiteral("/A01.sqlite")).toStdString());
     return copy;
 }
 
@@ -214,16 +162,17 @@ int main(int argc, char **argv)
         bench::writeFile(batch, browseBatch());
         const std::vector<std::string> query = {bin + "/qkvtbom-bench-browse-query", "--data", dir.toStdString(),
                                                 "--batch", batch};
-        const std::vector<std::string> floor = {bin + "/qkvtbom-bench-browse-floor", database, Pragmas, NativeQuery};
-        const std::vector<std::string> qtModel = {bin + "/qkvtbom-bench-browse-qtmodel", database, Pragmas,
-                                                  NativeQuery};
-        const bench::ShellStatement shell(sqlite3Program, database, Pragmas, std::string(NativeQuery) + ";",
-                                          work + "/shell");
+        const std::vector<std::string> floor = {bin + "/qkvtbom-bench-browse-floor", database, bench::EnginePragmas,
+                                                bench::NativeBrowse};
+        const std::vector<std::string> qtModel = {bin + "/qkvtbom-bench-browse-qtmodel", database, bench::EnginePragmas,
+                                                  bench::NativeBrowse};
+        const bench::ShellStatement shell(sqlite3Program, database, bench::EnginePragmas,
+                                          std::string(bench::NativeBrowse) + ";", work + "/shell");
         const std::string oursOut = work + "/ours.out", floorOut = work + "/floor.out", qtOut = work + "/qt.out";
 
         // Warm-up and row counts: the file into the page cache and, when
         // the file has none yet, the engine's twin indexes made.
-        const int twinsBefore = twinCount(database);
+        const int twinsBefore = bench::twinCount(database);
         const Sample warm = bench::runProcess(query, "/dev/null", oursOut);
         std::printf("warm-up (twins in the file before: %d)  ours cpu %.3f s wall %.3f s\n", twinsBefore, warm.cpu,
                     warm.wall);
@@ -272,7 +221,7 @@ int main(int argc, char **argv)
             std::vector<std::string> fresh = query;
             fresh[2] = copy.toStdString();
             const Sample first = bench::runProcess(fresh, "/dev/null", oursOut);
-            const int twinsAfter = twinCount((copy + QStringLiteral("/A01.sqlite")).toStdString());
+            const int twinsAfter = bench::twinCount((copy + QStringLiteral("/A01.sqlite")).toStdString());
             std::printf("first open of a copy without collated twins: cpu %.3f s wall %.3f s (steady: cpu %.3f s "
                         "wall %.3f s); twins in the file after it: %d\n",
                         first.cpu, first.wall, bench::medianCpu(samples[0]), bench::medianWall(samples[0]),

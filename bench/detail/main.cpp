@@ -23,6 +23,7 @@
 
 #include "BenchSupport.h"
 #include "BigHeaders.h"
+#include "CompanyFiles.h"
 #include "bom/BomStatements.h"
 #include "search/SearchStatements.h"
 
@@ -30,8 +31,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,56 +46,6 @@ using bench::Sample;
 
 constexpr double DetailGoal = 1.10;
 constexpr double SortGoal = 1.10;
-
-const char *Pragmas = "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;";
-
-// The browse query for SQLite itself, as bench/browse writes it.
-const char *NativeBrowse =
-    "SELECT MF001,MF008,MC002,MC003,MC004,MF002,MF003,MF004,MF005,MC006,MF006,"
-    " CASE WHEN MF007='1' THEN '1:系統轉入' ELSE CASE WHEN MF007='2' THEN '2:自行轉入'"
-    " ELSE CASE WHEN MF007='3' THEN '3:轉入後修改' END END END AS MF007"
-    " FROM KVTMF, KVTMC WHERE KVTMF.MF001=KVTMC.MC001 ORDER BY MF001";
-
-long long rowsOf(const std::string &file, const char *table)
-{
-    sqlite3 *db = nullptr;
-    long long n = -1;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, (std::string("SELECT count(*) FROM ") + table).c_str(), -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW)
-        n = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return n;
-}
-
-// The browse rows as a table of their own, for the shell to sort: beside
-// the data folder (a file inside it would be one more database to the
-// engine), made again when the data changed size.
-std::string sortTable(const std::string &dir, long long rows)
-{
-    const std::string file = dir + "-sort.sqlite";
-    if (rowsOf(file, "browse") == rows)
-        return file;
-    const std::string temporary = file + ".part";
-    std::remove(temporary.c_str());
-    std::string select = NativeBrowse;
-    const std::string from = " FROM KVTMF, KVTMC";
-    select.replace(select.find(from), from.size(), " FROM src.KVTMF, src.KVTMC");
-    const std::string sql = "ATTACH '" + dir + "/A01.sqlite' AS src; CREATE TABLE browse AS " + select + ";";
-    sqlite3 *db = nullptr;
-    sqlite3_open(temporary.c_str(), &db);
-    char *error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    if (rc != SQLITE_OK)
-        throw std::runtime_error("cannot make the sort table: " + message);
-    std::rename(temporary.c_str(), file.c_str());
-    return file;
-}
 
 // Our side: one run of qkvtbom-bench-detail-query, its own timing of the
 // second open (or sort) and the rows it holds.
@@ -177,7 +126,7 @@ int main(int argc, char **argv)
             const QString date = QString::fromLatin1(bench::BigDate);
             bench::writeFile(batch, bom::detailStatement(item, date).join(QStringLiteral("\r\n")).toStdString());
             const std::vector<std::string> command = {program, "--data", dir.toStdString(), "--batch", batch};
-            const bench::ShellStatement shell(sqlite3Program, database, Pragmas,
+            const bench::ShellStatement shell(sqlite3Program, database, bench::EnginePragmas,
                                               bench::nativeDetail(item.toStdString(), bench::BigDate),
                                               work + "-detail", {}, true);
             const long long rows = runOurs(command, out).rows; // the twins of a new file are made before the figures
@@ -192,8 +141,8 @@ int main(int argc, char **argv)
         const std::vector<std::string> command = {program, "--data", dir.toStdString(), "--batch", batch, "--sort",
                                                "MC002"};
         const long long rows = runOurs(command, out).rows;
-        const std::string table = sortTable(dir.toStdString(), rows);
-        const bench::ShellStatement shell(sqlite3Program, table, Pragmas,
+        const std::string table = bench::sortTable(dir.toStdString(), rows);
+        const bench::ShellStatement shell(sqlite3Program, table, bench::EnginePragmas,
                                           "SELECT rowid FROM browse ORDER BY MC002 COLLATE TSQL_CI;", work + "-sort",
                                           ".load " + bin + "/libqkvtbom_bench_collation\n", true);
         const std::string what = "sort by MC002 of " + std::to_string(rows) + " rows";

@@ -14,6 +14,7 @@
 // whatever the figures; 1 when a run fails.
 
 #include "BenchSupport.h"
+#include "CompanyFiles.h"
 #include "data/DataError.h"
 #include "data/Driver.h"
 #include "data/ResultSet.h"
@@ -116,10 +117,9 @@ int main(int argc, char **argv)
         params.dataSource = QFileInfo(dataDir).absoluteFilePath();
         params.database = QStringLiteral("A01");
         driver->open(params);
-        const std::string pragmas = "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;";
         const std::string work = "/tmp/qkvtbom-bench-engine-" + std::to_string(::getpid());
         for (const Case &c : cases()) {
-            const bench::ShellStatement shell(sqlite3Program, file.toStdString(), pragmas, c.native, work);
+            const bench::ShellStatement shell(sqlite3Program, file.toStdString(), bench::EnginePragmas, c.native, work);
             Counter counter;
             const QString batch = QString::fromStdString(c.ours);
             auto ours = [&]() { return bench::timeIt([&] { driver->execute(batch, 0, counter); }); };

@@ -22,6 +22,7 @@
 // the figures; 1 when a run fails.
 
 #include "BenchSupport.h"
+#include "CompanyFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,8 +30,6 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -64,61 +63,6 @@ Shown runToFirstWindow(const std::vector<std::string> &args, const std::string &
     const long long startNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     return {{cpu, double(ns - startNs) / 1e9}, window};
-}
-
-int twinCount(const std::string &file)
-{
-    sqlite3 *db = nullptr;
-    int n = -1;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db,
-                              "SELECT count(*) FROM sqlite_master WHERE name LIKE 'tsql\\_ci\\_%' ESCAPE '\\' "
-                              "OR name LIKE 'tsql\\_cc\\_%' ESCAPE '\\'",
-                              -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW)
-        n = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return n;
-}
-
-void dropTwins(const std::string &file)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    std::vector<std::string> twins;
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT name FROM sqlite_master WHERE name LIKE 'tsql\\_ci\\_%' ESCAPE '\\' "
-                       "OR name LIKE 'tsql\\_cc\\_%' ESCAPE '\\'",
-                       -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        twins.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    for (const std::string &t : twins)
-        sqlite3_exec(db, ("DROP INDEX \"" + t + "\"").c_str(), nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "DROP TABLE IF EXISTS sqlite_stat1", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    if (twinCount(file) != 0)
-        throw std::runtime_error("cannot drop the collated twins of " + file);
-}
-
-// The large company's files, copied once beside it.
-QString copyOf(const QString &dir)
-{
-    const QString copy = dir + QStringLiteral("-no-twins");
-    const QStringList files = QDir(dir).entryList({QStringLiteral("*.sqlite")}, QDir::Files);
-    QDir().mkpath(copy);
-    for (const QString &name : files) {
-        const QString from = dir + QLatin1Char('/') + name, to = copy + QLatin1Char('/') + name;
-        if (QFileInfo(to).size() != QFileInfo(from).size()) {
-            QFile::remove(to);
-            if (!QFile::copy(from, to))
-                throw std::runtime_error("cannot copy " + from.toStdString());
-        }
-    }
-    return copy;
 }
 
 int usage()
@@ -182,14 +126,15 @@ int main(int argc, char **argv)
         bench::printWallRatio("start-up to the first window vs first text", samples[0], samples[2], 0);
 
         if (!large.isEmpty()) {
-            const QString copy = copyOf(large);
+            const QString copy = large + QStringLiteral("-no-twins"); // the large company's files, copied once beside it
+            bench::copyCompany(large, copy);
             const std::string file = (copy + QStringLiteral("/A01.sqlite")).toStdString();
             const std::vector<std::string> fresh = {bin + "/qkvtbom-bench-startup-program", "--demo-data",
                                                     copy.toStdString()};
             std::vector<Sample> firsts;
             std::string window;
             for (int r = 0; r < std::min(runs, 3); ++r) {
-                dropTwins(file);
+                bench::dropTwins(file);
                 const Shown s = runToFirstWindow(fresh, out);
                 firsts.push_back(s.sample);
                 window = s.window;
