@@ -25,6 +25,7 @@
 //   qkvtbom-bench-export --data DIR [--runs N] [--sqlite3 PATH] [--only xlsx|csv|sort]
 
 #include "BenchSupport.h"
+#include "CompanyFiles.h"
 #include "bom/BomStatements.h"
 #include "data/Connection.h"
 #include "data/ConnectionSettings.h"
@@ -41,12 +42,11 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -58,13 +58,6 @@ using bench::Sample;
 
 constexpr double Budget = 1.5;
 constexpr long MemoryMarginKb = 16 * 1024;
-
-// The browse query for SQLite itself, as bench/browse writes it.
-const char *NativeQuery =
-    "SELECT MF001,MF008,MC002,MC003,MC004,MF002,MF003,MF004,MF005,MC006,MF006,"
-    " CASE WHEN MF007='1' THEN '1:系統轉入' ELSE CASE WHEN MF007='2' THEN '2:自行轉入'"
-    " ELSE CASE WHEN MF007='3' THEN '3:轉入後修改' END END END AS MF007"
-    " FROM KVTMF, KVTMC WHERE KVTMF.MF001=KVTMC.MC001 ORDER BY MF001";
 
 const std::string Pragmas = "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-262144;\n";
 
@@ -109,20 +102,42 @@ Measured runMeasured(const std::vector<std::string> &args, const std::string &st
 
 void report(const char *what, const std::vector<Sample> &ours, const std::vector<Sample> &peer)
 {
-    std::vector<double> oc, ow, pc, pw;
-    for (const Sample &s : ours) {
-        oc.push_back(s.cpu);
-        ow.push_back(s.wall);
-    }
-    for (const Sample &s : peer) {
-        pc.push_back(s.cpu);
-        pw.push_back(s.wall);
-    }
-    const double ratio = median(oc) / std::max(1e-9, median(pc));
+    const double ratio = bench::medianCpu(ours) / std::max(1e-9, bench::medianCpu(peer));
     std::printf("%-8s median  ours cpu %8.3f s wall %8.3f s | peer cpu %8.3f s wall %8.3f s | cpu ratio %.2f "
                 "(budget %.2f)%s\n",
-                what, median(oc), median(ow), median(pc), median(pw), ratio, Budget,
-                ratio <= Budget ? "" : "   missed");
+                what, bench::medianCpu(ours), bench::medianWall(ours), bench::medianCpu(peer), bench::medianWall(peer),
+                ratio, Budget, ratio <= Budget ? "" : "   missed");
+}
+
+// The samples and the memory figures of both sides' runs.
+struct MeasuredRuns {
+    std::vector<Sample> ours, peer;
+    std::vector<double> oursKb, peerKb;
+};
+
+// Both sides interleaved as bench::interleave runs them; show(round, ours,
+// peer) prints a round.
+MeasuredRuns interleaveMeasured(int runs, const std::function<Measured()> &ours, const std::function<Measured()> &peer,
+                                const std::function<void(int, const Measured &, const Measured &)> &show)
+{
+    MeasuredRuns m;
+    Measured a, b;
+    const auto samples = bench::interleave(
+        runs,
+        {[&] {
+             a = ours();
+             m.oursKb.push_back(double(a.extraKb));
+             return a.sample;
+         },
+         [&] {
+             b = peer();
+             m.peerKb.push_back(double(b.extraKb));
+             return b.sample;
+         }},
+        [&](int round, const std::vector<Sample> &) { show(round, a, b); });
+    m.ours = samples[0];
+    m.peer = samples[1];
+    return m;
 }
 
 class Browse {
@@ -224,26 +239,14 @@ void xlsxCase(const Browse &browse, const std::string &bin, const std::string &w
     const std::string program = bin + "/qkvtbom-bench-xlsx-c";
     oursXlsx(browse, oursFile);
     peerXlsx(program, cells, peerFile);
-    std::vector<Sample> ours, peer;
-    std::vector<double> oursKb, peerKb;
-    for (int r = 0; r < runs; ++r) {
-        Measured a, b;
-        if (r % 2 == 0) {
-            a = oursXlsx(browse, oursFile);
-            b = peerXlsx(program, cells, peerFile);
-        } else {
-            b = peerXlsx(program, cells, peerFile);
-            a = oursXlsx(browse, oursFile);
-        }
-        ours.push_back(a.sample);
-        peer.push_back(b.sample);
-        oursKb.push_back(double(a.extraKb));
-        peerKb.push_back(double(b.extraKb));
-        std::printf("xlsx run %-2d ours %7.3f s cpu %7.3f s wall +%6ld kB | C %7.3f s cpu %7.3f s wall +%6ld kB\n", r + 1,
-                    a.sample.cpu, a.sample.wall, a.extraKb, b.sample.cpu, b.sample.wall, b.extraKb);
-    }
-    report("xlsx", ours, peer);
-    const long mine = long(median(oursKb)), theirs = long(median(peerKb));
+    const MeasuredRuns m = interleaveMeasured(
+        runs, [&] { return oursXlsx(browse, oursFile); }, [&] { return peerXlsx(program, cells, peerFile); },
+        [](int round, const Measured &a, const Measured &b) {
+            std::printf("xlsx run %-2d ours %7.3f s cpu %7.3f s wall +%6ld kB | C %7.3f s cpu %7.3f s wall +%6ld kB\n",
+                        round, a.sample.cpu, a.sample.wall, a.extraKb, b.sample.cpu, b.sample.wall, b.extraKb);
+        });
+    report("xlsx", m.ours, m.peer);
+    const long mine = long(median(m.oursKb)), theirs = long(median(m.peerKb));
     std::printf("xlsx     memory added by the writing: ours %ld kB, C %ld kB (budget: C + %ld kB)%s\n", mine, theirs,
                 MemoryMarginKb, mine <= theirs + MemoryMarginKb ? "" : "   missed");
     std::printf("xlsx     files: ours %lld bytes, C %lld bytes\n", QFileInfo(oursFile).size(),
@@ -268,7 +271,7 @@ void csvCase(const std::string &bin, const std::string &dir, const std::string &
         return path;
     };
     auto script = [&](bool empty) {
-        std::string query = NativeQuery;
+        std::string query = bench::NativeBrowse;
         if (empty)
             query.insert(query.find(" ORDER BY"), " AND 1=0");
         const std::string path = work + (empty ? "/shell-empty.sql" : "/shell.sql");
@@ -286,29 +289,18 @@ void csvCase(const std::string &bin, const std::string &dir, const std::string &
     const long peerBase = runMeasured(peer.empty, peer.stdinEmpty, work).extraKb;
     runMeasured(ours.full, ours.stdinFull, work);
     runMeasured(peer.full, peer.stdinFull, work);
-    std::vector<Sample> mine, theirs;
-    std::vector<double> mk, tk;
-    for (int r = 0; r < runs; ++r) {
-        Measured a, b;
-        if (r % 2 == 0) {
-            a = runMeasured(ours.full, ours.stdinFull, work);
-            b = runMeasured(peer.full, peer.stdinFull, work);
-        } else {
-            b = runMeasured(peer.full, peer.stdinFull, work);
-            a = runMeasured(ours.full, ours.stdinFull, work);
-        }
-        mine.push_back(a.sample);
-        theirs.push_back(b.sample);
-        mk.push_back(double(a.extraKb));
-        tk.push_back(double(b.extraKb));
-        std::printf("csv  run %-2d ours %7.3f s cpu %7.3f s wall %7ld kB peak | sqlite3 %7.3f s cpu %7.3f s wall %7ld kB peak\n",
-                    r + 1, a.sample.cpu, a.sample.wall, a.extraKb, b.sample.cpu, b.sample.wall, b.extraKb);
-    }
-    report("csv", mine, theirs);
-    const long oursGrowth = long(median(mk)) - oursBase, peerGrowth = long(median(tk)) - peerBase;
+    const MeasuredRuns m = interleaveMeasured(
+        runs, [&] { return runMeasured(ours.full, ours.stdinFull, work); },
+        [&] { return runMeasured(peer.full, peer.stdinFull, work); },
+        [](int round, const Measured &a, const Measured &b) {
+            std::printf("csv  run %-2d ours %7.3f s cpu %7.3f s wall %7ld kB peak | sqlite3 %7.3f s cpu %7.3f s wall %7ld kB peak\n",
+                        round, a.sample.cpu, a.sample.wall, a.extraKb, b.sample.cpu, b.sample.wall, b.extraKb);
+        });
+    report("csv", m.ours, m.peer);
+    const long oursGrowth = long(median(m.oursKb)) - oursBase, peerGrowth = long(median(m.peerKb)) - peerBase;
     std::printf("csv      peak memory over an empty result: ours +%ld kB (of %ld), sqlite3 +%ld kB (of %ld) "
                 "(budget: sqlite3's + %ld kB)%s\n",
-                oursGrowth, long(median(mk)), peerGrowth, long(median(tk)), MemoryMarginKb,
+                oursGrowth, long(median(m.oursKb)), peerGrowth, long(median(m.peerKb)), MemoryMarginKb,
                 oursGrowth <= peerGrowth + MemoryMarginKb ? "" : "   missed");
     std::printf("csv      files: ours %lld bytes, sqlite3 %lld bytes\n", QFileInfo(QString::fromStdString(oursFile)).size(),
                 QFileInfo(QString::fromStdString(peerFile)).size());
@@ -316,51 +308,10 @@ void csvCase(const std::string &bin, const std::string &dir, const std::string &
     QDir().mkpath(QString::fromStdString(work));
 }
 
-long long rowsOf(const std::string &file)
-{
-    sqlite3 *db = nullptr;
-    long long n = -1;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, "SELECT count(*) FROM browse", -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
-        n = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return n;
-}
-
-// The browse rows as a table, for the shell to sort: made beside the data
-// folder (a file inside it would be one more database to the engine), again
-// when the data changed size.
-void makeSortTable(const std::string &dir, const std::string &file, long long rows)
-{
-    if (rowsOf(file) == rows)
-        return;
-    const std::string temporary = file + ".part";
-    std::remove(temporary.c_str());
-    std::string select = NativeQuery;
-    const std::string from = " FROM KVTMF, KVTMC";
-    select.replace(select.find(from), from.size(), " FROM src.KVTMF, src.KVTMC");
-    const std::string sql = "ATTACH '" + dir + "/A01.sqlite' AS src; CREATE TABLE browse AS " + select + ";";
-    sqlite3 *db = nullptr;
-    sqlite3_open(temporary.c_str(), &db);
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "?";
-        sqlite3_free(error);
-        sqlite3_close(db);
-        throw std::runtime_error("cannot make the sort table: " + message);
-    }
-    sqlite3_close(db);
-    std::rename(temporary.c_str(), file.c_str());
-}
-
 void sortCase(Browse &browse, const std::string &bin, const std::string &dir, const std::string &sqlite3Program,
               const std::string &work, int runs)
 {
-    const std::string table = dir + "-sort.sqlite";
-    makeSortTable(dir, table, browse.table().rowCount());
+    const std::string table = bench::sortTable(dir, browse.table().rowCount());
     // Both sides timed from inside their process: the shell by .timer on
     // the statement alone, its rows sent to /dev/null.
     const bench::ShellStatement shell(sqlite3Program, table, Pragmas, "SELECT rowid FROM browse ORDER BY MC002 COLLATE TSQL_CI;",
@@ -374,22 +325,13 @@ void sortCase(Browse &browse, const std::string &bin, const std::string &dir, co
     ours();
     if (shell.rowCount() != q.recordCount())
         throw std::runtime_error("sort: the shell's row count differs from ours");
-    std::vector<Sample> mine, theirs;
-    for (int r = 0; r < runs; ++r) {
-        Sample a, b;
-        if (r % 2 == 0) {
-            a = ours();
-            b = shell.run();
-        } else {
-            b = shell.run();
-            a = ours();
-        }
-        mine.push_back(a);
-        theirs.push_back(b);
-        std::printf("sort run %-2d ours %7.3f s cpu %7.3f s wall | sqlite3 %7.3f s cpu %7.3f s wall\n", r + 1, a.cpu,
-                    a.wall, b.cpu, b.wall);
-    }
-    report("sort", mine, theirs);
+    const auto samples = bench::interleave(runs, {ours, [&] { return shell.run(); }},
+                                           [](int round, const std::vector<Sample> &s) {
+                                               std::printf("sort run %-2d ours %7.3f s cpu %7.3f s wall | sqlite3 "
+                                                           "%7.3f s cpu %7.3f s wall\n",
+                                                           round, s[0].cpu, s[0].wall, s[1].cpu, s[1].wall);
+                                           });
+    report("sort", samples[0], samples[1]);
 }
 
 int usage()
