@@ -7,6 +7,7 @@
 // Prints "rows R columns C text T growth G": the result's size, the bytes
 // of its text, and how much the process's anonymous memory grew while the
 // result was opened (the connection is opened before, outside the figure).
+#include "BenchSupport.h"
 #include "data/Connection.h"
 #include "data/ConnectionSettings.h"
 #include "data/ConnectionString.h"
@@ -20,22 +21,6 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <fstream>
-#include <string>
-
-namespace {
-
-long long anonymousBytes()
-{
-    std::ifstream in("/proc/self/smaps_rollup");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("Anonymous:", 0) == 0)
-            return std::stoll(line.substr(10)) * 1024;
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -65,9 +50,9 @@ int main(int argc, char **argv)
         connection.open();
         data::Query query;
         query.setConnection(&connection);
-        const long long before = anonymousBytes();
+        const long long before = bench::anonymousBytes();
         query.openWith(QString::fromUtf8(batch.readAll()).split(QStringLiteral("\r\n")));
-        const long long after = anonymousBytes();
+        const long long after = bench::anonymousBytes();
         const data::ResultSet *result = query.result();
         std::printf("rows %d columns %d text %zu growth %lld\n", result->rowCount(), result->columnCount(),
                     result->textBytes(), after - before);
