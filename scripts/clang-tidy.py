@@ -193,7 +193,7 @@ def main():
         if not read:
             return None  # not built by ninja: always checked
         h = hashlib.sha256()
-        for part in (version, config.decode(), placeholders(entry['command'])):
+        for part in (version, config.decode(), ' '.join(COMPILE_ARGS), placeholders(entry['command'])):
             h.update(part.encode() + b'\0')
         for path in read:
             full = os.path.realpath(os.path.join(build, path))
