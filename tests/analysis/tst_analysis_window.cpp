@@ -27,7 +27,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 using testsupport::child;
 

@@ -4,7 +4,7 @@
 #include "EngineFixture.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>

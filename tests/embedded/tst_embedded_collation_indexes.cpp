@@ -6,7 +6,7 @@
 #include "EngineFixture.h"
 #include "data/embedded/tsql/Runtime.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>

@@ -2,7 +2,7 @@
 #include "data/SearchCondition.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 using data::isComparisonOperator;
 using data::isSingleSearchCondition;

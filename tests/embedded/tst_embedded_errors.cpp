@@ -5,7 +5,7 @@
 
 #include <sqlite3.h>
 
-#include <QtTest>
+#include <QTest>
 
 using data::embedded::ErrorContext;
 using data::embedded::serverError;

@@ -9,7 +9,7 @@
 
 #include <cctype>
 
-#include <QtTest>
+#include <QTest>
 
 using namespace enginetest;
 

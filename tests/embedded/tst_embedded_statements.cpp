@@ -4,7 +4,7 @@
 #include "bom/BomStatements.h"
 #include "search/SearchStatements.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace enginetest;
 

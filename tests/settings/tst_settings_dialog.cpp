@@ -28,7 +28,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using settings::ConnectionSettingsDialog;
 using settings::PasswordOrigin;

@@ -20,7 +20,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "data/Query.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "support/FixedStatementCases.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 using data::DataError;
 

@@ -15,7 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>

@@ -14,7 +14,7 @@
 #include "data/embedded/EmbeddedDriver.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <sqlite3.h>
 

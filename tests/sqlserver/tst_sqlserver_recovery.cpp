@@ -14,7 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <memory>

@@ -13,7 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QtTest>
+#include <QTest>
 
 using testsupport::child;
 

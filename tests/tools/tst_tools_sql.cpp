@@ -12,7 +12,7 @@
 #include <QTcpServer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
