@@ -7,7 +7,8 @@ set -euo pipefail
 src=$1
 build=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb=
+trap '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 
 conf="$work/config/qkvtbom/qkvtbom.conf"
 mkdir -p "$(dirname "$conf")"
@@ -16,7 +17,18 @@ cp -p "$conf" "$work/before"
 
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" BUILD_DIR="$build"
 unset QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+# The X server takes a free display itself and names it when ready: xvfb-run
+# -a picks one by looking for lock files, and two suites at once can both
+# take the same one (the second then runs on the first's server and is refused).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 300); do
+  [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+bash -c '
   "$1/run" >"$2/run.log" 2>&1 &
   pid=$!
   # ./run first checks the packages and the build: under a loaded suite
