@@ -44,6 +44,22 @@ QString matches(const QString &column, const std::optional<QString> &value, cons
     return key ? column + QStringLiteral(" = ") + v + QStringLiteral(" AND ") + exact : exact;
 }
 
+// The row of a base table as it was read: its keys and its columns each
+// holding the value read, as an UPDATE or DELETE names it.
+QString rowAsRead(const BaseRowMapping &m, const std::vector<ColumnInfo> &columns, const RowChange &change)
+{
+    QStringList where;
+    for (const auto &k : m.keys) {
+        const auto i = std::size_t(indexOf(columns, k.resultColumn));
+        where << matches(k.baseColumn, change.original[i], columns[i], true);
+    }
+    for (const auto &c : m.columns) {
+        const auto i = std::size_t(indexOf(columns, c.resultColumn));
+        where << matches(c.baseColumn, change.original[i], columns[i], false);
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
 // Counts the rows a statement changed.
 class CountSink : public ResultSink {
 public:
@@ -73,22 +89,17 @@ QStringList MappedUpdatePlan::statements(const std::vector<ColumnInfo> &columns,
     if (change.kind == RowChange::Kind::Update) {
         std::vector<bool> covered(columns.size(), false);
         for (const BaseRowMapping &m : m_mappings) {
+            const QString where = rowAsRead(m, columns, change);
             QStringList sets;
-            QStringList where;
-            for (const auto &k : m.keys) {
-                const auto i = std::size_t(indexOf(columns, k.resultColumn));
-                where << matches(k.baseColumn, change.original[i], columns[i], true);
-            }
             for (const auto &c : m.columns) {
                 const auto i = std::size_t(indexOf(columns, c.resultColumn));
                 covered[i] = true;
                 if (change.changed[i])
                     sets << c.baseColumn + QStringLiteral(" = ") + literal(change.current[i]);
-                where << matches(c.baseColumn, change.original[i], columns[i], false);
             }
             if (!sets.isEmpty())
                 out << QStringLiteral("UPDATE ") + m.table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                           + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+                           + QStringLiteral(" WHERE ") + where;
         }
         for (std::size_t i = 0; i < columns.size(); ++i)
             if (change.changed[i] && !covered[i])
@@ -118,16 +129,7 @@ QStringList MappedUpdatePlan::statements(const std::vector<ColumnInfo> &columns,
         for (const BaseRowMapping &m : m_mappings) {
             if (!m.deletable)
                 continue;
-            QStringList where;
-            for (const auto &k : m.keys) {
-                const auto i = std::size_t(indexOf(columns, k.resultColumn));
-                where << matches(k.baseColumn, change.original[i], columns[i], true);
-            }
-            for (const auto &c : m.columns) {
-                const auto i = std::size_t(indexOf(columns, c.resultColumn));
-                where << matches(c.baseColumn, change.original[i], columns[i], false);
-            }
-            out << QStringLiteral("DELETE FROM ") + m.table + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+            out << QStringLiteral("DELETE FROM ") + m.table + QStringLiteral(" WHERE ") + rowAsRead(m, columns, change);
         }
     }
     return out;
