@@ -35,6 +35,18 @@ QString keychainKey(const QString &server, const QString &login)
     return login + QLatin1Char('@') + server;
 }
 
+// Runs a keyring job for the login on the server to its end: the keyring
+// answers through the event loop.
+void runJob(QKeychain::Job &job, const QString &server, const QString &login)
+{
+    job.setAutoDelete(false);
+    job.setKey(keychainKey(server, login));
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+}
+
 // An unquoted value with a comma ("host,port" typed into the file) reads as a
 // list in QSettings' INI format: take it back as the text that was written.
 QString text(const QSettings &s, const QString &key)
@@ -173,12 +185,7 @@ bool SettingsStore::isEmbedded(const QString &dataSource)
 QString SettingsStore::readPassword(const QString &server, const QString &login, bool *ok)
 {
     QKeychain::ReadPasswordJob job(KeychainService);
-    job.setAutoDelete(false);
-    job.setKey(keychainKey(server, login));
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
+    runJob(job, server, login);
     const bool found = job.error() == QKeychain::NoError;
     if (ok)
         *ok = found;
@@ -189,13 +196,8 @@ bool SettingsStore::writePassword(const QString &server, const QString &login,
                                   const QString &password, QString *error)
 {
     QKeychain::WritePasswordJob job(KeychainService);
-    job.setAutoDelete(false);
-    job.setKey(keychainKey(server, login));
     job.setTextData(password);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
+    runJob(job, server, login);
     if (job.error() != QKeychain::NoError) {
         if (error)
             *error = job.errorString();
@@ -207,12 +209,7 @@ bool SettingsStore::writePassword(const QString &server, const QString &login,
 bool SettingsStore::deletePassword(const QString &server, const QString &login, QString *error)
 {
     QKeychain::DeletePasswordJob job(KeychainService);
-    job.setAutoDelete(false);
-    job.setKey(keychainKey(server, login));
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
+    runJob(job, server, login);
     if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
         if (error)
             *error = job.errorString();
