@@ -21,10 +21,7 @@
 #include "toolkit/Guard.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
 #include <QHeaderView>
-#include <QMimeData>
 #include <QPainter>
 #include <QShortcut>
 
@@ -228,13 +225,7 @@ void TFQKVTBOM_A::copyTreeRows()
         ranges.push_back({row, 0, row, last});
     }
     std::sort(ranges.begin(), ranges.end(), [](const auto &a, const auto &b) { return a.top < b.top; });
-    const exporting::CopiedCells copied = exporting::copyCells(GridExplosion->table(), ranges);
-    if (copied.text.isEmpty())
-        return;
-    auto *mime = new QMimeData;
-    mime->setText(copied.text);
-    mime->setHtml(copied.html);
-    QApplication::clipboard()->setMimeData(mime);
+    toolkit::copyCellsToClipboard(GridExplosion->table(), ranges);
 }
 
 void TFQKVTBOM_A::showExplosionTable()

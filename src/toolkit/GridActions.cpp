@@ -146,6 +146,17 @@ void setFileChooser(FileChooser *chooser)
     g_chooser = chooser;
 }
 
+void copyCellsToClipboard(const exporting::Table &table, const std::vector<exporting::CellRange> &ranges)
+{
+    const exporting::CopiedCells copied = exporting::copyCells(table, ranges);
+    if (copied.text.isEmpty())
+        return;
+    auto *mime = new QMimeData;
+    mime->setText(copied.text);
+    mime->setHtml(copied.html);
+    QApplication::clipboard()->setMimeData(mime);
+}
+
 GridActions::GridActions(DBGrid *grid) : QObject(grid), m_grid(grid)
 {
     auto action = [&](const QString &text, const QKeySequence &key, auto slot) {
@@ -220,13 +231,7 @@ void GridActions::showMenu(const QPoint &globalPos, int column)
 
 void GridActions::copy()
 {
-    const exporting::CopiedCells copied = exporting::copyCells(m_grid->table(), m_grid->selectedRanges());
-    if (copied.text.isEmpty())
-        return;
-    auto *mime = new QMimeData;
-    mime->setText(copied.text);
-    mime->setHtml(copied.html);
-    QApplication::clipboard()->setMimeData(mime);
+    copyCellsToClipboard(m_grid->table(), m_grid->selectedRanges());
 }
 
 void GridActions::sort(int column, data::SortOrder order)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -15,8 +16,9 @@ class QPrintPreviewDialog;
 class QPrinter;
 
 namespace exporting {
+struct CellRange;
 struct Table;
-}
+} // namespace exporting
 
 namespace toolkit {
 
@@ -34,6 +36,11 @@ public:
 };
 // nullptr restores the real dialog. Not owned.
 void setFileChooser(FileChooser *chooser);
+
+// Puts the cells the ranges touch on the clipboard as a spreadsheet takes
+// them (exporting::copyCells: tab-separated text and an HTML table); the
+// clipboard keeps what it held when there are no cells.
+void copyCellsToClipboard(const exporting::Table &table, const std::vector<exporting::CellRange> &ranges);
 
 // What a grid offers beyond showing its result, from its context menu and
 // shortcuts: copy (Ctrl+C) and select all (Ctrl+A); sorting by a column on
