@@ -210,32 +210,39 @@ bool missed(double figure, double goal)
     return !(figure <= goal);
 }
 
+namespace {
+
+// The line of printRatio (byWall false) and printWallRatio (true): the
+// clock the goal holds leads, its ratio is the figure, the other stands
+// beside it.
+double printRatioLine(const char *what, const std::vector<Sample> &ours, const std::vector<Sample> &peer, double goal,
+                      bool byWall)
+{
+    const char *lead = byWall ? "wall" : "cpu", *other = byWall ? "cpu" : "wall";
+    double (*const leadOf)(const std::vector<Sample> &) = byWall ? medianWall : medianCpu;
+    double (*const otherOf)(const std::vector<Sample> &) = byWall ? medianCpu : medianWall;
+    const double pl = leadOf(peer), po = otherOf(peer);
+    const double ratio = pl > 0 ? leadOf(ours) / pl : 0;
+    const double otherRatio = po > 0 ? otherOf(ours) / po : 0;
+    std::printf("%-46s ours %s %8.1f ms %s %8.1f ms | peer %s %8.1f ms %s %8.1f ms | %s ratio %.2f ", what, lead,
+                leadOf(ours) * 1e3, other, otherOf(ours) * 1e3, lead, pl * 1e3, other, po * 1e3, lead, ratio);
+    if (goal <= 0)
+        std::printf("(for reference; %s %.2f)\n", other, otherRatio);
+    else
+        std::printf("(goal <= %.2f; %s %.2f)%s\n", goal, other, otherRatio, missed(ratio, goal) ? "   missed" : "");
+    return ratio;
+}
+
+} // namespace
+
 double printRatio(const char *what, const std::vector<Sample> &ours, const std::vector<Sample> &peer, double goal)
 {
-    const double pc = medianCpu(peer), pw = medianWall(peer);
-    const double ratio = pc > 0 ? medianCpu(ours) / pc : 0;
-    const double wallRatio = pw > 0 ? medianWall(ours) / pw : 0;
-    std::printf("%-46s ours cpu %8.1f ms wall %8.1f ms | peer cpu %8.1f ms wall %8.1f ms | cpu ratio %.2f ",
-                what, medianCpu(ours) * 1e3, medianWall(ours) * 1e3, pc * 1e3, pw * 1e3, ratio);
-    if (goal <= 0)
-        std::printf("(for reference; wall %.2f)\n", wallRatio);
-    else
-        std::printf("(goal <= %.2f; wall %.2f)%s\n", goal, wallRatio, missed(ratio, goal) ? "   missed" : "");
-    return ratio;
+    return printRatioLine(what, ours, peer, goal, false);
 }
 
 double printWallRatio(const char *what, const std::vector<Sample> &ours, const std::vector<Sample> &peer, double goal)
 {
-    const double pc = medianCpu(peer), pw = medianWall(peer);
-    const double ratio = pw > 0 ? medianWall(ours) / pw : 0;
-    const double cpuRatio = pc > 0 ? medianCpu(ours) / pc : 0;
-    std::printf("%-46s ours wall %8.1f ms cpu %8.1f ms | peer wall %8.1f ms cpu %8.1f ms | wall ratio %.2f ",
-                what, medianWall(ours) * 1e3, medianCpu(ours) * 1e3, pw * 1e3, pc * 1e3, ratio);
-    if (goal <= 0)
-        std::printf("(for reference; cpu %.2f)\n", cpuRatio);
-    else
-        std::printf("(goal <= %.2f; cpu %.2f)%s\n", goal, cpuRatio, missed(ratio, goal) ? "   missed" : "");
-    return ratio;
+    return printRatioLine(what, ours, peer, goal, true);
 }
 
 void printGoal(const char *what, double figure, double goal, const char *unit)
