@@ -5,6 +5,7 @@
 
 #include "DemoData.h"
 #include "sqlserver/TestServerProcess.h"
+#include "support/ToolRun.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,30 +13,13 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = testsupport::ToolRun;
 
 const QString Tool = QStringLiteral(QKV_BINARY_DIR "/bin/qkvtbom-bom");
 
 Run runTool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(Tool, args);
-    Run r;
-    if (!p.waitForStarted(10000)) {
-        r.err = QStringLiteral("cannot start ") + Tool;
-        return r;
-    }
-    p.waitForFinished(60000);
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testsupport::runTool(Tool, args, env);
 }
 
 // One column of the output, by its name in the header line.

@@ -5,6 +5,7 @@
 
 #include "DemoData.h"
 #include "sqlserver/TestServerProcess.h"
+#include "support/ToolRun.h"
 #include "support/ReadBack.h"
 
 #include <QJsonArray>
@@ -16,32 +17,14 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = testsupport::ToolRun;
 
 const QString Tool = QStringLiteral(QKV_BINARY_DIR "/bin/qkvtbom-sql");
 
 Run runTool(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
             const QString &workingDirectory = QString())
 {
-    QProcess p;
-    p.setWorkingDirectory(workingDirectory);
-    p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(Tool, args);
-    Run r;
-    if (!p.waitForStarted(10000)) {
-        r.err = QStringLiteral("cannot start ") + Tool;
-        return r;
-    }
-    p.waitForFinished(60000);
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testsupport::runTool(Tool, args, env, workingDirectory);
 }
 
 } // namespace
