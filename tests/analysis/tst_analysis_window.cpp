@@ -9,6 +9,7 @@
 #include "data/TextUtil.h"
 #include "support/AccessibilityEvents.h"
 #include "support/AccessibilityWalk.h"
+#include "support/AnsweringFileChooser.h"
 #include "support/ReadBack.h"
 #include "support/WindowFixture.h"
 #include "toolkit/GridActions.h"
@@ -33,13 +34,7 @@ using testsupport::child;
 
 namespace {
 
-class Chooser : public toolkit::FileChooser {
-public:
-    Chooser() { toolkit::setFileChooser(this); }
-    ~Chooser() override { toolkit::setFileChooser(nullptr); }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return answer; }
-    QString answer;
-};
+using Chooser = testsupport::AnsweringFileChooser;
 
 QAction *actionNamed(const QList<QAction *> &actions, const QString &text)
 {

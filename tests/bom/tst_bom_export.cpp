@@ -7,6 +7,7 @@
 #include "bom/BomStatements.h"
 #include "pickers/ItemListStatements.h"
 #include "search/SearchStatements.h"
+#include "support/AnsweringFileChooser.h"
 #include "support/ReadBack.h"
 #include "support/WindowFixture.h"
 #include "toolkit/GridActions.h"
@@ -39,13 +40,7 @@ data::Query *browse() { return control<data::Query>("ADOQuery4"); }
 toolkit::DBGrid *detailGrid() { return control<toolkit::DBGrid>("DBGrid1"); }
 toolkit::DBGrid *browseGrid() { return control<toolkit::DBGrid>("DBGrid2"); }
 
-class Chooser : public toolkit::FileChooser {
-public:
-    Chooser() { toolkit::setFileChooser(this); }
-    ~Chooser() override { toolkit::setFileChooser(nullptr); }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return answer; }
-    QString answer;
-};
+using Chooser = testsupport::AnsweringFileChooser;
 
 QAction *documentAction(const QList<QAction *> &actions, const QString &text)
 {

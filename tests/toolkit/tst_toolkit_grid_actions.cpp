@@ -4,6 +4,7 @@
 // cancel for long exports.
 #include "Fixture.h"
 #include "support/AccessibilityWalk.h"
+#include "support/AnsweringFileChooser.h"
 #include "support/ReadBack.h"
 #include "support/RecordingPresenter.h"
 #include "toolkit/DBGrid.h"
@@ -92,19 +93,7 @@ struct Window {
     QString keys4() const { return key(0) + u' ' + key(1) + u' ' + key(2) + u' ' + key(3); }
 };
 
-class Chooser : public toolkit::FileChooser {
-public:
-    Chooser() { toolkit::setFileChooser(this); }
-    ~Chooser() override { toolkit::setFileChooser(nullptr); }
-    QString saveFileName(QWidget *, const QString &, const QString &suggested, const QString &filter) override
-    {
-        suggestions << suggested;
-        filters << filter;
-        return answer;
-    }
-    QString answer;
-    QStringList suggestions, filters;
-};
+using Chooser = testsupport::AnsweringFileChooser;
 
 // Typed text, as a key event carrying it (QTest types Latin-1 only).
 void type(QWidget *widget, const QString &text)
