@@ -46,6 +46,15 @@ QString Translator::asNumber(const TypedSql &t, const SqlType &target)
 
 namespace {
 
+// The one column of a subquery a condition reads as "q": "q"."c1".
+TypedSql subqueryColumn(const TranslatedQuery &q)
+{
+    TypedSql column;
+    column.sql = QStringLiteral("\"q\".\"c1\"");
+    column.type = q.columns.front().type;
+    return column;
+}
+
 QString operationName(const QString &op)
 {
     static const QHash<QString, QString> names = {
@@ -356,13 +365,8 @@ QString Translator::condition(const Expr &e, Scope &scope)
     }
     case Expr::Kind::InQuery: {
         TypedSql v = expr(*e.args[0], scope);
-        TranslatedQuery q = subquery(*e.query, &scope, e.line);
-        if (q.columns.size() != 1)
-            fail(116, QStringLiteral("Only one expression can be specified in the select list when the subquery "
-                                     "is not introduced with EXISTS."), e.line);
-        TypedSql inner;
-        inner.sql = QStringLiteral("\"q\".\"c1\"");
-        inner.type = q.columns.front().type;
+        const TranslatedQuery q = oneColumnSubquery(e, scope);
+        const TypedSql inner = subqueryColumn(q);
         const QString c = QStringLiteral("EXISTS (SELECT 1 FROM (%1) AS \"q\" WHERE %2)")
                               .arg(QString::fromUtf8(q.sql), compare(QStringLiteral("="), v, inner));
         // Where unknown counts as false (a WHERE, a WHEN), a match is enough.
@@ -377,13 +381,8 @@ QString Translator::condition(const Expr &e, Scope &scope)
         // v op ANY (q) holds when it holds for some row; ALL when it fails for
         // none (and for no rows at all); unknown where only NULLs decide.
         const TypedSql v = expr(*e.args[0], scope);
-        const TranslatedQuery q = subquery(*e.query, &scope, e.line);
-        if (q.columns.size() != 1)
-            fail(116, QStringLiteral("Only one expression can be specified in the select list when the subquery is not "
-                                     "introduced with EXISTS."), e.line);
-        TypedSql inner;
-        inner.sql = QStringLiteral("\"q\".\"c1\"");
-        inner.type = q.columns.front().type;
+        const TranslatedQuery q = oneColumnSubquery(e, scope);
+        const TypedSql inner = subqueryColumn(q);
         const QString rows = QString::fromUtf8(q.sql);
         const QString holds = compare(e.text, v, inner);
         const bool all = e.names.front() == QLatin1String("ALL");

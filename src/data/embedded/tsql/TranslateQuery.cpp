@@ -604,12 +604,18 @@ QString Translator::rowCount(const Expr &e, RowCount use)
     return n;
 }
 
-TypedSql Translator::subqueryValue(const Expr &e, Scope &scope)
+TranslatedQuery Translator::oneColumnSubquery(const Expr &e, Scope &scope)
 {
     TranslatedQuery q = subquery(*e.query, &scope, e.line);
     if (q.columns.size() != 1)
         fail(116, QStringLiteral("Only one expression can be specified in the select list when the subquery is "
                                  "not introduced with EXISTS."), e.line);
+    return q;
+}
+
+TypedSql Translator::subqueryValue(const Expr &e, Scope &scope)
+{
+    const TranslatedQuery q = oneColumnSubquery(e, scope);
     TypedSql t;
     // More than one row is the server's error 512. The query may have a
     // LIMIT of its own (TOP, OFFSET): the second one goes around it.

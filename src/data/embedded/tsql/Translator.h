@@ -174,6 +174,9 @@ private:
     // A query inside an expression (IN, ANY, EXISTS, a value): ORDER BY
     // only with TOP or OFFSET (1033).
     TranslatedQuery subquery(const QueryExpr &q, Scope *outer, int line);
+    // The subquery of e taken as a value or compared with one: one column
+    // only (116).
+    TranslatedQuery oneColumnSubquery(const Expr &e, Scope &scope);
     QString asText(const TypedSql &t);
     QString asNumber(const TypedSql &t, const SqlType &target);
     // The row count of TOP, OFFSET or FETCH: a whole number (1060, 10743),
