@@ -15,12 +15,11 @@
 // 1 when a run fails.
 
 #include "BenchSupport.h"
+#include "CompanyConnection.h"
 #include "CompanyFiles.h"
 #include "analysis/AnalysisTables.h"
 #include "analysis/BomAnalysis.h"
 #include "data/Connection.h"
-#include "data/ConnectionSettings.h"
-#include "data/ConnectionString.h"
 #include "data/DataError.h"
 #include "data/ResultSet.h"
 
@@ -156,12 +155,8 @@ int main(int argc, char **argv)
         return 1;
     }
     try {
-        data::ConnectionSettings settings;
-        settings.DbServer = QFileInfo(dataDir).absoluteFilePath();
         data::Connection company;
-        company.setLoginPrompt(false);
-        company.setConnectionString(data::buildConnectionString(settings, QStringLiteral("A01")));
-        company.setCommandTimeout(0);
+        bench::useCompany(company, QFileInfo(dataDir).absoluteFilePath(), QStringLiteral("A01"));
         company.open();
 
         const QString date = QLatin1String(Date);

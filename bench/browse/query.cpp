@@ -8,9 +8,8 @@
 // of its text, and how much the process's anonymous memory grew while the
 // result was opened (the connection is opened before, outside the figure).
 #include "BenchSupport.h"
+#include "CompanyConnection.h"
 #include "data/Connection.h"
-#include "data/ConnectionSettings.h"
-#include "data/ConnectionString.h"
 #include "data/DataError.h"
 #include "data/Query.h"
 #include "data/ResultSet.h"
@@ -41,12 +40,8 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        data::ConnectionSettings settings;
-        settings.DbServer = dir;
         data::Connection connection;
-        connection.setLoginPrompt(false);
-        connection.setConnectionString(data::buildConnectionString(settings, database));
-        connection.setCommandTimeout(0);
+        bench::useCompany(connection, dir, database);
         connection.open();
         data::Query query;
         query.setConnection(&connection);

@@ -9,9 +9,8 @@
 //
 // Prints "rows R cpu SECONDS wall SECONDS" of the timed run.
 #include "BenchSupport.h"
+#include "CompanyConnection.h"
 #include "data/Connection.h"
-#include "data/ConnectionSettings.h"
-#include "data/ConnectionString.h"
 #include "data/DataError.h"
 #include "data/Query.h"
 
@@ -42,12 +41,8 @@ int main(int argc, char **argv)
     }
     const QStringList lines = QString::fromUtf8(batch.readAll()).split(QStringLiteral("\r\n"));
     try {
-        data::ConnectionSettings settings;
-        settings.DbServer = dir;
         data::Connection connection;
-        connection.setLoginPrompt(false);
-        connection.setConnectionString(data::buildConnectionString(settings, QStringLiteral("A01")));
-        connection.setCommandTimeout(0);
+        bench::useCompany(connection, dir, QStringLiteral("A01"));
         data::Query query;
         query.setConnection(&connection);
         query.openWith(lines); // the connection, the file's twins if it lacks them, the catalog

@@ -25,11 +25,10 @@
 //   qkvtbom-bench-export --data DIR [--runs N] [--sqlite3 PATH] [--only xlsx|csv|sort]
 
 #include "BenchSupport.h"
+#include "CompanyConnection.h"
 #include "CompanyFiles.h"
 #include "bom/BomStatements.h"
 #include "data/Connection.h"
-#include "data/ConnectionSettings.h"
-#include "data/ConnectionString.h"
 #include "data/DataError.h"
 #include "data/Query.h"
 #include "export/ExportError.h"
@@ -144,11 +143,7 @@ class Browse {
 public:
     explicit Browse(const QString &dir)
     {
-        data::ConnectionSettings settings;
-        settings.DbServer = dir;
-        m_connection.setLoginPrompt(false);
-        m_connection.setConnectionString(data::buildConnectionString(settings, QStringLiteral("A01")));
-        m_connection.setCommandTimeout(0);
+        bench::useCompany(m_connection, dir, QStringLiteral("A01"));
         m_query.setConnection(&m_connection);
         m_query.openWith(lines());
         m_table.result = m_query.result();
