@@ -61,7 +61,8 @@ double medianWall(const std::vector<Sample> &samples)
     return median(v);
 }
 
-Sample runProcess(const std::vector<std::string> &args, const std::string &stdinPath, const std::string &stdoutPath)
+Sample runProcess(const std::vector<std::string> &args, const std::string &stdinPath, const std::string &stdoutPath,
+                  const std::vector<std::string> &extraEnv)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -71,9 +72,15 @@ Sample runProcess(const std::vector<std::string> &args, const std::string &stdin
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char *> env;
+    for (char **e = environ; *e; ++e)
+        env.push_back(*e);
+    for (const std::string &e : extraEnv)
+        env.push_back(const_cast<char *>(e.c_str()));
+    env.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));

@@ -27,10 +27,11 @@ template <class F>
 Sample timeIt(F &&fn);
 
 // A whole program: stdin from a file, stdout to a file (/dev/null by
-// default), CPU time from wait4 and wall time from spawn to exit. Throws
+// default), the environment with extraEnv's NAME=value entries after it,
+// CPU time from wait4 and wall time from spawn to exit. Throws
 // std::runtime_error when it cannot start or fails.
 Sample runProcess(const std::vector<std::string> &argv, const std::string &stdinPath = "/dev/null",
-                  const std::string &stdoutPath = "/dev/null");
+                  const std::string &stdoutPath = "/dev/null", const std::vector<std::string> &extraEnv = {});
 // The same with stdout to /dev/null (the older name).
 Sample runPeer(const std::vector<std::string> &argv, const std::string &stdinPath);
 

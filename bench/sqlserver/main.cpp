@@ -13,6 +13,7 @@
 // ours at most 1.1 times bsqldb. Exit code 0 whatever the figures (a
 // benchmark, not a test); 1 when a run fails.
 
+#include "BenchSupport.h"
 #include "bom/BomStatements.h"
 #include "search/SearchStatements.h"
 
@@ -25,90 +26,15 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
 // A throwaway login for the benchmark's own server.
 const char *const kLogin = "sa";
 const char *const kPassword = "Bench-Pw1";
-
-struct Sample {
-    double cpu = 0;
-    double wall = 0;
-};
-
-double seconds(const timeval &t)
-{
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-// Runs argv with stdout to outPath and the given extra environment; the
-// child's own CPU time and the wall time. Throws on failure.
-Sample run(const std::vector<std::string> &argv, const std::vector<std::string> &extraEnv, const char *outPath)
-{
-    std::vector<std::string> envStore;
-    for (char **e = environ; *e; ++e)
-        envStore.emplace_back(*e);
-    envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char *> env;
-    for (auto &s : envStore)
-        env.push_back(s.data());
-    env.push_back(nullptr);
-    std::vector<char *> args;
-    std::vector<std::string> argStore = argv;
-    for (auto &s : argStore)
-        args.push_back(s.data());
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0]);
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(argv[0] + " failed");
-    Sample s;
-    s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    s.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    return s;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-qint64 countLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 n = 0;
-    while (!f.atEnd()) {
-        const QByteArray chunk = f.read(1 << 20);
-        n += chunk.count('\n');
-    }
-    return n;
-}
 
 } // namespace
 
@@ -178,25 +104,20 @@ int main(int argc, char **argv)
                                                "-P", kPassword, "-D", "A01", "-i", batchFile.toStdString()};
     const std::vector<std::string> peerEnv = {"FREETDSCONF=" + confFile.toStdString(), "TDSVER=7.4"};
 
-    std::vector<double> oursCpu, oursWall, peerCpu, peerWall;
+    std::vector<std::vector<bench::Sample>> samples;
     try {
         const std::string oursOut = tmp.filePath(QStringLiteral("ours.txt")).toStdString();
         const std::string peerOut = tmp.filePath(QStringLiteral("peer.txt")).toStdString();
-        run(oursArgs, oursEnv, oursOut.c_str());
-        run(peerArgs, peerEnv, peerOut.c_str());
+        bench::runProcess(oursArgs, "/dev/null", oursOut, oursEnv);
+        bench::runProcess(peerArgs, "/dev/null", peerOut, peerEnv);
         // Ours prints a header line and "(N rows affected)" around the rows.
-        const qint64 oursRows = countLines(QString::fromStdString(oursOut)) - 2;
-        const qint64 peerRows = countLines(QString::fromStdString(peerOut));
+        const long long oursRows = bench::countLines(oursOut) - 2;
+        const long long peerRows = bench::countLines(peerOut);
         std::printf("rows read: ours %lld, bsqldb %lld%s\n", oursRows, peerRows,
                     oursRows == peerRows ? "" : "  (MISMATCH)");
-        for (int i = 0; i < runs; ++i) {
-            for (int k = 0; k < 2; ++k) {
-                const bool oursNow = (i % 2 == 0) == (k == 0);
-                const Sample s = oursNow ? run(oursArgs, oursEnv, "/dev/null") : run(peerArgs, peerEnv, "/dev/null");
-                (oursNow ? oursCpu : peerCpu).push_back(s.cpu);
-                (oursNow ? oursWall : peerWall).push_back(s.wall);
-            }
-        }
+        samples = bench::interleave(
+            runs, {[&] { return bench::runProcess(oursArgs, "/dev/null", "/dev/null", oursEnv); },
+                   [&] { return bench::runProcess(peerArgs, "/dev/null", "/dev/null", peerEnv); }});
     } catch (const std::exception &e) {
         std::fprintf(stderr, "benchmark run failed: %s\n", e.what());
         server.kill();
@@ -206,7 +127,8 @@ int main(int argc, char **argv)
     server.kill();
     server.waitForFinished();
 
-    const double oc = median(oursCpu), pc = median(peerCpu), ow = median(oursWall), pw = median(peerWall);
+    const double oc = bench::medianCpu(samples[0]), pc = bench::medianCpu(samples[1]);
+    const double ow = bench::medianWall(samples[0]), pw = bench::medianWall(samples[1]);
     std::printf("runs: %d each, medians\n", runs);
     std::printf("client CPU:  qkvtbom-sql %.3f s   bsqldb %.3f s   ratio %.2f (goal <= 1.10)%s\n", oc, pc, oc / pc,
                 oc / pc <= 1.10 ? "" : "   missed");
