@@ -20,6 +20,7 @@
 
 #include "BenchSupport.h"
 #include "BigHeaders.h"
+#include "CompanyFiles.h"
 #include "app/Startup.h"
 #include "app/UnitGlobal.h"
 #include "bom/BomStatements.h"
@@ -150,14 +151,9 @@ int main(int argc, char **argv)
             std::vector<bench::Sample> search;
             for (int r = 0; r < runs; ++r)
                 search.push_back(bench::timeIt([&] { window.searchAndPaint(); }));
-            std::vector<double> cpu, wall;
-            for (const bench::Sample &s : search) {
-                cpu.push_back(s.cpu);
-                wall.push_back(s.wall);
-            }
             std::printf("search + first browse paint, %7d rows:     cpu %8.1f ms wall %8.1f ms\n",
-                        control<data::Query>("ADOQuery4")->recordCount(), bench::median(cpu) * 1e3,
-                        bench::median(wall) * 1e3);
+                        control<data::Query>("ADOQuery4")->recordCount(), bench::medianCpu(search) * 1e3,
+                        bench::medianWall(search) * 1e3);
             paint[d] = window.screenPaintAtEnd(50);
             std::printf("screen paint at the end,      %7d rows:     %8.3f ms a paint\n",
                         control<data::Query>("ADOQuery4")->recordCount(), paint[d] * 1e3);
@@ -169,8 +165,7 @@ int main(int argc, char **argv)
         bench::addBigHeader(a01, BigLines);
         const QString bigItem = QString::fromStdString(bench::bigItem(BigLines));
         const QString bigDate = QString::fromLatin1(bench::BigDate);
-        const bench::ShellStatement shell(sqlite3Program, a01,
-                                          "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;",
+        const bench::ShellStatement shell(sqlite3Program, a01, bench::EnginePragmas,
                                           bench::nativeDetail(bigItem.toStdString(), bench::BigDate),
                                           (large + QStringLiteral("/bench-detail")).toStdString());
         Window window(large);
