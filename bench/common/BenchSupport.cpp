@@ -96,11 +96,6 @@ Sample runProcess(const std::vector<std::string> &args, const std::string &stdin
     return s;
 }
 
-Sample runPeer(const std::vector<std::string> &args, const std::string &stdinPath)
-{
-    return runProcess(args, stdinPath);
-}
-
 void writeFile(const std::string &path, const std::string &text)
 {
     std::FILE *f = std::fopen(path.c_str(), "w");

@@ -32,8 +32,6 @@ Sample timeIt(F &&fn);
 // std::runtime_error when it cannot start or fails.
 Sample runProcess(const std::vector<std::string> &argv, const std::string &stdinPath = "/dev/null",
                   const std::string &stdoutPath = "/dev/null", const std::vector<std::string> &extraEnv = {});
-// The same with stdout to /dev/null (the older name).
-Sample runPeer(const std::vector<std::string> &argv, const std::string &stdinPath);
 
 void writeFile(const std::string &path, const std::string &text); // throws on failure
 std::string readFile(const std::string &path);                    // empty when missing

@@ -80,7 +80,7 @@ struct Measured {
     long extraKb = 0; // peak memory added by the work, or a process's peak
 };
 
-// A process run as bench::runPeer runs it (stdin from a file, stdout to
+// A process run as bench::runProcess runs it (stdin from a file, stdout to
 // /dev/null), under GNU time for its CPU time and peak memory: wait4's peak
 // would hold this process's own size, which a child inherits through the
 // spawn.
@@ -90,7 +90,7 @@ Measured runMeasured(const std::vector<std::string> &args, const std::string &st
     std::vector<std::string> timed = {"/usr/bin/time", "-f", "%U %S %M", "-o", figures};
     timed.insert(timed.end(), args.begin(), args.end());
     Measured m;
-    m.sample = bench::runPeer(timed, stdinPath);
+    m.sample = bench::runProcess(timed, stdinPath);
     std::ifstream in(figures);
     double user = 0, system = 0;
     if (!(in >> user >> system >> m.extraKb))
