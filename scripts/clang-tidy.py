@@ -39,8 +39,8 @@ CHECKED = ('src/', 'tools/')
 
 
 def tool():
-    # 22 leaves the declarations of system headers out of its checks, which
-    # take a third of the time they took in 14 (Debian's default).
+    # 22 leaves the declarations of system headers out of its checks: about
+    # half the time of 14 (Debian's default) over this tree.
     for name in ('clang-tidy-22', 'clang-tidy', 'clang-tidy-14'):
         path = shutil.which(name)
         if path:
@@ -51,6 +51,12 @@ def tool():
 def object_of(command):
     words = shlex.split(command)
     return words[words.index('-o') + 1] if '-o' in words else None
+
+
+# libstdc++ 12's stable_sort calls get_temporary_buffer, which clang 22 calls
+# deprecated from inside the library: under the -Werror of CI builds that is
+# an error in a system header. Our own deprecated calls fail the build (g++).
+COMPILE_ARGS = ['-Wno-error=deprecated-declarations']
 
 
 def flags_of(entry):
@@ -70,12 +76,6 @@ def flags_of(entry):
 # Qt's headers and the standard library's: self-contained and order-free, so
 # one precompiled header can stand in for them in every file of a target.
 SHARED_INCLUDE = re.compile(r'^\s*#\s*include\s*<(Q\w*|[a-z_]+)>', re.M)
-
-
-# libstdc++ 12's stable_sort calls get_temporary_buffer, which clang 22 calls
-# deprecated from inside the library: under the -Werror of CI builds that is
-# an error in a system header. Our own deprecated calls fail the build (g++).
-COMPILE_ARGS = ['-Wno-error=deprecated-declarations']
 
 
 def shared_includes(paths):
